@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace qen {
+
+// The platform's folder separator as the result path rule applies it.
+#ifdef _WIN32
+inline constexpr QChar kPathSeparator = u'\\';
+#else
+inline constexpr QChar kPathSeparator = u'/';
+#endif
+
+// Spaces and control characters removed at both ends.
+QString trimFolderText(const QString& folderText);
+
+// Trimmed folder text, a separator unless it already ends in one, then the file name.
+// An empty folder gives the separator followed by the file name.
+QString resultPath(const QString& folderText, const QString& fileName);
+
+inline const QString kDatabaseFileName = QStringLiteral("ZAVEZO10.E");
+inline const QString kBackupFileName = QStringLiteral("ZAVEZO.BK");
+inline const QString kPackageFileName = QStringLiteral("QEN10LIC.ZIP");
+
+} // namespace qen
