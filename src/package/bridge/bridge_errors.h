@@ -1,0 +1,31 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QString>
+
+namespace qen {
+
+// The library could not be loaded: carries the system's error code, so the
+// start-up error box can name the kind and the operator sees the system's text.
+class EOSError : public Error {
+public:
+    // code 0 means the system gave no code.
+    EOSError(int code, const QString& systemText);
+    int code() const noexcept { return code_; }
+
+    // "System Error.  Code: N." CR LF and the system's text without trailing
+    // blanks, control characters and full stops.
+    static QString message(int code, const QString& systemText);
+
+private:
+    int code_;
+};
+
+// A failure of the script engine bridge itself or of a script it ran.
+class EIBEScriptError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace qen
