@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qen {
+
+class TConnection;
+class TTransaction;
+
+// The unit dataset `qdmdv` over table DMDV: query "SELECT * FROM DMDV", fixed
+// fields TT, TEN_CQ1, TEN_CQ2, DULIEU (in that order; other columns of the
+// query are not exposed).
+//
+// All rows are read into memory at open, without blob contents: DULIEU is kept
+// as the blob's id and passed back in updates, so content is kept unread.
+// Each insert, update and delete is sent at once and committed with
+// commitRetaining (auto-commit); rows are neither locked nor read back.
+//
+// Row numbers ("row") are 0-based positions among the rows that pass the
+// filter; record numbers are 1-based as the grid shows them. While a new row
+// is being typed it counts as a row at its position.
+//
+// Moving (first, next, setCurrentRow, ...), changing the filter and starting
+// an insert end a pending edit first: posted when modified, cancelled
+// otherwise; so they may throw what post() throws.
+//
+// Errors are qen::Error with the user's text. Main thread only.
+class TUnitDataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    // Field numbers, in the fixed order.
+    enum Field : int { TT = 0, TEN_CQ1 = 1, TEN_CQ2 = 2, DULIEU = 3 };
+    static constexpr int kFieldCount = 4;
+
+    // The dataset's name ("qdmdv") prefixes its own errors.
+    TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent = nullptr);
+    ~TUnitDataSet() override;
+
+    QString name() const { return QStringLiteral("qdmdv"); }
+
+    // --- fields -----------------------------------------------------------
+    static int fieldCount() { return kFieldCount; }
+    static QString fieldName(int field);              // "TT", ...
+    static int fieldIndex(const QString& name);       // -1 when not a field (e.g. MA_DVSDNS)
+    static bool fieldVisible(int field);              // false for DULIEU
+    static int fieldDisplayWidth(int field);          // characters: TT 20, names 60, DULIEU 10
+    static int fieldMaxLength(int field);             // TEN_CQ1/2: 100 characters; 0 otherwise
+
+    // --- open / close -----------------------------------------------------
+    // Starts the transaction if needed, runs the query and reads every row.
+    // Fails (stays closed) when the connection is closed, DMDV is missing
+    // (engine's text), a fixed field is missing ("qdmdv: Field 'X' not found")
+    // or has another type or size ("qdmdv: Type mismatch for field 'X',
+    // expecting: LargeInt actual: Integer", "qdmdv: Size mismatch for field
+    // 'X', expecting: 100 actual: 50"). No-op when already open.
+    void open();
+    // Drops the rows and any pending edit. Never throws.
+    void close();
+    bool active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+
+    // --- navigation (over rows that pass the filter) -----------------------
+    int rowCount() const;                 // includes a new row being typed
+    bool isEmpty() const { return rowCount() == 0; }
+    int currentRow() const { return current_; }   // -1 when empty
+    int recNo() const { return current_ + 1; }    // 1-based; 0 when empty
+    void setCurrentRow(int row);                  // clamps; clears eof/bof
+    void setRecNo(int recNo) { setCurrentRow(recNo - 1); }
+    void first();
+    void last();
+    void next();   // at the last row: stays there and sets eof
+    void prior();  // at the first row: stays there and sets bof
+    bool eof() const; // past the last row (also when empty or closed)
+    bool bof() const;
+
+    // --- values -----------------------------------------------------------
+    // Values: TT qint64, TEN_CQ1/TEN_CQ2 QString, DULIEU the blob id as an
+    // 8-byte QByteArray (never the content); null is an invalid QVariant.
+    // The current row's values include unposted edits.
+    QVariant value(int field) const;                 // current row; null when empty
+    QVariant value(int row, int field) const;        // any shown row
+    QVariant oldValue(int field) const;              // as read (or last posted); null for a new row
+    bool isNull(int field) const { return !value(field).isValid(); }
+    // Text as the grid shows it: TT in decimal, names as they are, DULIEU
+    // "(BLOB)" or empty; null as empty.
+    QString displayText(int row, int field) const;
+    // TT as a 64-bit integer; null throws
+    // "Could not convert variant of type (Null) into type (Int64)".
+    std::int64_t asInt64(int field) const;
+    // Text; null reads as empty.
+    QString asString(int field) const;
+
+    // Sets a field of the current row; in browse state it starts an edit
+    // first (in-place editing). TT takes an integer or its text (empty text
+    // is null; other text throws a Vietnamese error); names take text up to
+    // 100 characters (longer throws); DULIEU cannot be set. Marks the row
+    // modified only when the value changes. Throws on an empty dataset.
+    void setValue(int field, const QVariant& value);
+
+    // --- changes ----------------------------------------------------------
+    // Edit the current row; no-op while editing or inserting.
+    // Throws "qdmdv: Cannot perform this operation on an empty dataset".
+    void edit();
+    // New row before the current row (insert) or after the last (append);
+    // it becomes the current row.
+    void insert();
+    void append();
+    // Sends the pending edit or new row and commits it. A null TT throws
+    // "Field 'TT' must have a value"; an engine failure throws its text. On
+    // failure the row stays open for correction and the stored row keeps its
+    // old values. No-op in browse state.
+    void post();
+    // Drops the pending edit (values back) or the new row.
+    void cancel();
+    bool modified() const { return modified_; }
+    // Post when modified, cancel otherwise.
+    void checkBrowseMode();
+    // Deletes the current row (DELETE ... WHERE TT = :Old_TT) and commits.
+    // While a new row is being typed it cancels that row instead. An empty
+    // dataset throws "qdmdv: Cannot perform this operation on an empty
+    // dataset". Afterwards the current row is the one that followed; when the
+    // last row was deleted, the new last row with eof set. On an engine
+    // failure the row stays (current) and the error is rethrown.
+    void remove();
+
+    // --- filter -----------------------------------------------------------
+    // Case-insensitive: a row passes when the text occurs anywhere in the
+    // display text of TT, TEN_CQ1 or TEN_CQ2. Empty text removes the filter.
+    // Rows posted while a filter is in effect stay shown until it changes.
+    // The current row is kept when it still passes, else the first row.
+    void setFilterText(const QString& text);
+    QString filterText() const { return filter_; }
+
+    // The statements as stored, lines joined by "\n"; :NAME parameters.
+    static const QString kSelectSql;
+    static const QString kInsertSql;
+    static const QString kUpdateSql;
+    static const QString kDeleteSql;
+
+signals:
+    // Open, close and filter changes replace the whole row list.
+    void aboutToReset();
+    void reset();
+    // A shown row's values changed (also while being edited).
+    void rowChanged(int row);
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    // -1 when empty.
+    void currentRowChanged(int row);
+    void stateChanged(qen::TUnitDataSet::State state);
+
+private:
+    struct Row {
+        QVariant values[kFieldCount];
+    };
+    struct Statements;
+
+    const Row* shownRow(int row) const;
+    Row* editRow();
+    void requireRows() const;
+    void setCurrent(int row);
+    void setState(State state);
+    bool passes(const Row& row) const;
+    void rebuildShown(int keepIndex);
+    void executeChange(int which, const Row& values, const Row* old);
+
+    TConnection& connection_;
+    TTransaction& transaction_;
+    State state_ = State::Inactive;
+    std::vector<Row> rows_;          // every row read or posted
+    std::vector<int> shown_;         // indexes into rows_ that pass the filter
+    std::unique_ptr<Row> buffer_;    // the row being edited or inserted
+    int insertAt_ = -1;              // shown position of a new row
+    int current_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool modified_ = false;
+    QString filter_;
+    std::unique_ptr<Statements> statements_;
+};
+
+} // namespace qen
