@@ -1,0 +1,185 @@
+#include "parser.h"
+
+#include "lexer.h"
+
+#include <array>
+
+namespace qen::script {
+
+namespace {
+
+const std::array<std::string_view, 5> kReserved = {"execute", "ibeblock", "as", "begin", "end"};
+
+bool isReserved(std::string_view name)
+{
+    for (auto word : kReserved)
+        if (sameName(name, word))
+            return true;
+    return false;
+}
+
+std::string describe(const Token& t)
+{
+    switch (t.kind) {
+    case TokenKind::Name: return "\"" + t.value + "\"";
+    case TokenKind::Text: return "một chuỗi";
+    case TokenKind::LeftParen: return "\"(\"";
+    case TokenKind::RightParen: return "\")\"";
+    case TokenKind::Comma: return "\",\"";
+    case TokenKind::Semicolon: return "\";\"";
+    case TokenKind::Equals: return "\"=\"";
+    case TokenKind::End: return "cuối đoạn lệnh";
+    }
+    return "?";
+}
+
+class Parser {
+public:
+    explicit Parser(std::string_view source) : tokens_(tokenize(source)) {}
+
+    Script script()
+    {
+        Script s;
+        while (peek().kind != TokenKind::End) {
+            s.blocks.push_back(block());
+            if (peek().kind == TokenKind::Semicolon)
+                next();
+        }
+        return s;
+    }
+
+    Block singleBlock()
+    {
+        Block b = block();
+        if (peek().kind == TokenKind::Semicolon)
+            next();
+        if (peek().kind != TokenKind::End)
+            fail("chỉ được có một khối lệnh, gặp " + describe(peek()));
+        return b;
+    }
+
+private:
+    const Token& peek() const { return tokens_[at_]; }
+    const Token& next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+
+    [[noreturn]] void fail(const std::string& message) const { throw ScriptError(peek().pos, message); }
+
+    bool atWord(std::string_view word) const { return peek().kind == TokenKind::Name && sameName(peek().value, word); }
+
+    const Token& expectWord(std::string_view word)
+    {
+        if (!atWord(word))
+            fail("cần \"" + std::string(word) + "\", gặp " + describe(peek()));
+        return next();
+    }
+
+    const Token& expect(TokenKind kind, std::string_view what)
+    {
+        if (peek().kind != kind)
+            fail("cần " + std::string(what) + ", gặp " + describe(peek()));
+        return next();
+    }
+
+    const Token& localName(std::string_view what)
+    {
+        if (peek().kind != TokenKind::Name)
+            fail("cần " + std::string(what) + ", gặp " + describe(peek()));
+        if (isReserved(peek().value))
+            fail("từ khóa " + describe(peek()) + " không dùng làm tên được");
+        return next();
+    }
+
+    Block block()
+    {
+        Block b;
+        b.pos = peek().pos;
+        b.begin = peek().begin;
+        expectWord("execute");
+        expectWord("ibeblock");
+        if (peek().kind == TokenKind::LeftParen) {
+            next();
+            for (;;) {
+                Parameter p;
+                p.pos = peek().pos;
+                p.name = localName("tên tham số").value;
+                p.type = localName("kiểu của tham số").value;
+                b.params.push_back(std::move(p));
+                if (peek().kind == TokenKind::Comma) {
+                    next();
+                    continue;
+                }
+                expect(TokenKind::RightParen, "\")\"");
+                break;
+            }
+        }
+        expectWord("as");
+        expectWord("begin");
+        while (!atWord("end"))
+            b.body.push_back(statement());
+        b.end = next().end;
+        return b;
+    }
+
+    Statement statement()
+    {
+        Statement s;
+        s.pos = peek().pos;
+        s.begin = peek().begin;
+        const Token& name = localName("một câu lệnh hoặc \"end\"");
+        if (peek().kind == TokenKind::Equals) {
+            next();
+            s.action = Assignment{name.value, expression()};
+        } else if (peek().kind == TokenKind::LeftParen) {
+            next();
+            Call call{name.value, {}};
+            if (peek().kind != TokenKind::RightParen) {
+                for (;;) {
+                    call.args.push_back(expression());
+                    if (peek().kind != TokenKind::Comma)
+                        break;
+                    next();
+                }
+            }
+            expect(TokenKind::RightParen, "\",\" hoặc \")\"");
+            s.action = std::move(call);
+        } else {
+            fail("cần \"=\" hoặc \"(\" sau " + describe(name) + ", gặp " + describe(peek()));
+        }
+        s.end = tokens_[at_ - 1].end;
+        expect(TokenKind::Semicolon, "\";\" cuối câu lệnh");
+        return s;
+    }
+
+    Expression expression()
+    {
+        Expression e;
+        e.pos = peek().pos;
+        if (peek().kind == TokenKind::Text) {
+            e.kind = Expression::Kind::Text;
+            e.value = next().value;
+        } else if (peek().kind == TokenKind::Name && !isReserved(peek().value)) {
+            e.kind = Expression::Kind::Local;
+            e.value = next().value;
+        } else {
+            fail("cần một chuỗi hoặc tên biến, gặp " + describe(peek()));
+        }
+        return e;
+    }
+
+    std::vector<Token> tokens_;
+    size_t at_ = 0;
+};
+
+} // namespace
+
+Script parseScript(std::string_view source)
+{
+    return Parser(source).script();
+}
+
+Block parseSingleBlock(std::string_view source)
+{
+    return Parser(source).singleBlock();
+}
+
+} // namespace qen::script

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "callbacks.h"
+#include "services_backend.h"
+
+#include <string_view>
+
+namespace qen::script {
+
+// Parses and checks the whole script, then runs it; a script that does not
+// pass gets exactly one error callback (with the whole script as statement
+// text) and nothing of it runs. A caller's exception leaves as CallbackFailure.
+void runScript(std::string_view source, const Callbacks& callbacks, ServicesBackend& backend);
+
+} // namespace qen::script
