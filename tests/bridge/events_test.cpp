@@ -36,8 +36,8 @@ protected:
 TEST_F(BridgeEvents, ScriptReachesTheLibraryWithCrLfAfterEveryLine)
 {
     ASSERT_TRUE(engine.loaded());
-    EXPECT_EQ(run(QStringLiteral("progress|a\r  progress|b\rprogress|c")), "progress=0;progress=0;progress=0;");
-    EXPECT_EQ(lastScript(), "progress|a\r\n  progress|b\r\nprogress|c\r\n");
+    EXPECT_EQ(run(QStringLiteral("progress|a\rprogress|  b\rprogress|c")), "progress=0;progress=0;progress=0;");
+    EXPECT_EQ(lastScript(), "progress|a\r\nprogress|  b\r\nprogress|c\r\n");
 
     run(QStringLiteral("progress|Đã thực hiện"));
     EXPECT_EQ(lastScript(), "progress|Đã thực hiện\r\n") << "texts go to the library as UTF-8";
