@@ -2,8 +2,10 @@
 #include "bridge_errors.h"
 #include "ibescript_component.h"
 #include "loaded_library.h"
+#include "virtual_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -11,6 +13,8 @@
 
 #include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,8 +81,31 @@ TEST(BridgeLoading, LibraryStaysLoadedUntilTheOwnerIsDestroyed)
     EXPECT_FALSE(LoadedLibrary(SCRIPTED_ENGINE_PATH).loaded());
 }
 
+// The real engine's bytes as a virtual file in the executable's folder, the
+// way the program provisions it at start-up; nothing lands on disk.
+void provisionEngineBesideExecutable()
+{
+    const QString path = qen::executableFolder() + QStringLiteral("/IBEScript.dll");
+    if (qen::VirtualFiles::exists(path))
+        return;
+    QFile engine(QStringLiteral(REAL_ENGINE_PATH));
+    ASSERT_TRUE(engine.open(QIODevice::ReadOnly));
+    const QByteArray bytes = engine.readAll();
+    const int handle = qen::VirtualFiles::create(path);
+    ASSERT_GE(handle, 0);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t step = ::write(handle, bytes.constData() + written, size_t(bytes.size() - written));
+        ASSERT_GT(step, 0);
+        written += step;
+    }
+    ::close(handle);
+    ASSERT_FALSE(QFile::exists(path)) << "a virtual file, not one on disk";
+}
+
 TEST(BridgeLoading, DefaultNameIsFoundBesideTheExecutableFromAnyCurrentFolder)
 {
+    provisionEngineBesideExecutable();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString previous = QDir::currentPath();
