@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -165,24 +166,27 @@ private:
     struct Row {
         QVariant values[kFieldCount];
     };
+    using RowList = std::list<Row>;
     struct Statements;
 
     const Row* shownRow(int row) const;
-    Row* editRow();
+    const Row& currentValues() const;
+    void requireActive() const;
     void requireRows() const;
-    void setCurrent(int row);
+    void moveTo(int row, bool eof, bool bof);
     void setState(State state);
     bool passes(const Row& row) const;
-    void rebuildShown(int keepIndex);
-    void executeChange(int which, const Row& values, const Row* old);
+    void rebuildShown();
+    void send(int statement, const Row& values, const Row* old);
+    [[noreturn]] void fail(const QString& text) const;
 
     TConnection& connection_;
     TTransaction& transaction_;
     State state_ = State::Inactive;
-    std::vector<Row> rows_;          // every row read or posted
-    std::vector<int> shown_;         // indexes into rows_ that pass the filter
-    std::unique_ptr<Row> buffer_;    // the row being edited or inserted
-    int insertAt_ = -1;              // shown position of a new row
+    RowList rows_;                      // every row read or posted, in list order
+    std::vector<RowList::iterator> shown_; // the rows that pass the filter
+    Row buffer_;                        // the row being edited or inserted
+    int insertAt_ = -1;                 // shown position of a new row
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;
