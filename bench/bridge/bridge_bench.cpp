@@ -1,0 +1,176 @@
+// bridge_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR]
+//
+// Compacts copies of one sample master twice per round: by a backup and a
+// restore through the bridge (the program's own scripts), and by
+// `gbak -b -g -l -ig` then `gbak -c -rep -o` on the same file. Reports the
+// times of each round and the ratio bridge / gbak.
+#include "engine_process.h"
+#include "ibescript_component.h"
+#include "script_text.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench-not-checked");
+
+struct Options {
+    int units = 10000;
+    int blobBytes = 65536;
+    int repeat = 1;
+    QString folder;
+};
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& name = arguments.at(i);
+        if (i + 1 >= arguments.size())
+            throw std::runtime_error("missing value after " + name.toStdString());
+        const QString value = arguments.at(++i);
+        if (name == QStringLiteral("--units"))
+            options.units = value.toInt();
+        else if (name == QStringLiteral("--blob-bytes"))
+            options.blobBytes = value.toInt();
+        else if (name == QStringLiteral("--repeat"))
+            options.repeat = std::max(1, value.toInt());
+        else if (name == QStringLiteral("--folder"))
+            options.folder = value;
+        else
+            throw std::runtime_error("unknown argument " + name.toStdString());
+    }
+    return options;
+}
+
+void runProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error((program + u' ' + arguments.join(u' ') + QStringLiteral(" failed")).toStdString());
+}
+
+void copyFresh(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("cannot copy " + from.toStdString());
+}
+
+// The create-package command's two steps: back up, drop the working copy, restore.
+double throughBridge(qen::TIBEScriptComponent& bridge, const QString& database, const QString& backup)
+{
+    QStringList errors;
+    int progressLines = 0;
+    bridge.setOnScriptError([&](const QString&, const QString& AError, bool& AContinue) {
+        errors << AError;
+        AContinue = false;
+    });
+    bridge.setOnAfterStatement([](const QString&, bool, bool& AContinue) { AContinue = true; });
+    bridge.setOnIBEBlockProgress([&](const QString&, bool& AContinue) {
+        ++progressLines;
+        AContinue = true;
+    });
+
+    QFile::remove(backup);
+    QElapsedTimer timer;
+    timer.start();
+    bridge.Script().setText(qen::backupScript(database, backup, kPassword));
+    bridge.ExecuteScript();
+    if (!QFile::exists(backup) || !errors.isEmpty())
+        throw std::runtime_error("backup through the bridge failed: " + errors.join(u' ').toStdString());
+    QFile::remove(database);
+    bridge.Script().setText(qen::restoreScript(backup, database, kPassword));
+    bridge.ExecuteScript();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!QFile::exists(database) || !errors.isEmpty())
+        throw std::runtime_error("restore through the bridge failed: " + errors.join(u' ').toStdString());
+    if (progressLines == 0)
+        throw std::runtime_error("no progress lines arrived");
+    return seconds;
+}
+
+double throughGbak(const QString& database, const QString& backup)
+{
+    const QString gbak = QStringLiteral(GBAK_PATH);
+    const QString user = QStringLiteral("-user");
+    QFile::remove(backup);
+    QElapsedTimer timer;
+    timer.start();
+    runProcess(gbak, {QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-l"), QStringLiteral("-ig"), user,
+                      QStringLiteral("SYSDBA"), database, backup});
+    runProcess(gbak, {QStringLiteral("-c"), QStringLiteral("-rep"), QStringLiteral("-o"), user,
+                      QStringLiteral("SYSDBA"), backup, database});
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qen::prepareEngineProcess();
+    QCoreApplication app(argc, argv);
+    try {
+        const Options options = parse(app.arguments());
+        QTemporaryDir scratch(options.folder.isEmpty() ? QStringLiteral("/tmp/bridge_bench-XXXXXX")
+                                                       : options.folder + QStringLiteral("/bridge_bench-XXXXXX"));
+        if (!scratch.isValid())
+            throw std::runtime_error("cannot make a scratch folder");
+        const QString master = scratch.filePath(QStringLiteral("master.E"));
+        const QString bridgeCopy = scratch.filePath(QStringLiteral("ZAVEZO10.E"));
+        const QString gbakCopy = scratch.filePath(QStringLiteral("gbak.E"));
+
+        std::printf("sample: %d units x %d bytes\n", options.units, options.blobBytes);
+        runProcess(QStringLiteral(MAKE_SAMPLE_DB_PATH),
+                   {QStringLiteral("--out"), master, QStringLiteral("--units"), QString::number(options.units),
+                    QStringLiteral("--blob-bytes"), QString::number(options.blobBytes)});
+        std::printf("master: %.1f MB\n", QFileInfo(master).size() / 1e6);
+
+        qen::TIBEScriptComponent bridge(nullptr, QStringLiteral(REAL_ENGINE_PATH));
+        std::vector<double> bridgeTimes, gbakTimes;
+        for (int round = 0; round < options.repeat; ++round) {
+            copyFresh(master, bridgeCopy);
+            copyFresh(master, gbakCopy);
+            // Alternate who goes first, so neither always meets a cold cache.
+            if (round % 2 == 0) {
+                bridgeTimes.push_back(throughBridge(bridge, bridgeCopy, scratch.filePath(QStringLiteral("ZAVEZO.BK"))));
+                gbakTimes.push_back(throughGbak(gbakCopy, scratch.filePath(QStringLiteral("gbak.BK"))));
+            } else {
+                gbakTimes.push_back(throughGbak(gbakCopy, scratch.filePath(QStringLiteral("gbak.BK"))));
+                bridgeTimes.push_back(throughBridge(bridge, bridgeCopy, scratch.filePath(QStringLiteral("ZAVEZO.BK"))));
+            }
+            std::printf("round %d: bridge %.2f s, gbak %.2f s (restored %.1f MB / %.1f MB)\n", round + 1,
+                        bridgeTimes.back(), gbakTimes.back(), QFileInfo(bridgeCopy).size() / 1e6,
+                        QFileInfo(gbakCopy).size() / 1e6);
+        }
+        const double bridgeMedian = median(bridgeTimes);
+        const double gbakMedian = median(gbakTimes);
+        std::printf("median: bridge %.2f s, gbak %.2f s, ratio %.2f (target 1.10 or less)\n", bridgeMedian,
+                    gbakMedian, bridgeMedian / gbakMedian);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bridge_bench: %s\n", error.what());
+        return 1;
+    }
+}
