@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qen::script {
 
@@ -19,9 +18,23 @@ struct Token {
     size_t end = 0;
 };
 
-// Splits a script into tokens; the last one is always End. Throws ScriptError
-// on a character outside the language or a text with no closing quote.
-std::vector<Token> tokenize(std::string_view source);
+// Reads a script one token at a time, so the first fault in reading order is
+// the one reported. After the source ends, every call gives End. Throws
+// ScriptError on a character outside the language or a text with no closing quote.
+class Lexer {
+public:
+    explicit Lexer(std::string_view source) : src_(source) {}
+    Token next();
+
+private:
+    void advance();
+    void skipBlanks();
+    std::string quotedText(SourcePos open);
+
+    std::string_view src_;
+    size_t at_ = 0;
+    SourcePos pos_;
+};
 
 // Names are compared without regard to case; they are ASCII only.
 bool sameName(std::string_view a, std::string_view b);

@@ -35,7 +35,7 @@ std::string describe(const Token& t)
 
 class Parser {
 public:
-    explicit Parser(std::string_view source) : tokens_(tokenize(source)) {}
+    explicit Parser(std::string_view source) : lexer_(source), current_(lexer_.next()) {}
 
     Script script()
     {
@@ -59,34 +59,39 @@ public:
     }
 
 private:
-    const Token& peek() const { return tokens_[at_]; }
-    const Token& next() { return tokens_[at_ < tokens_.size() - 1 ? at_++ : at_]; }
+    const Token& peek() const { return current_; }
+    const Token& next()
+    {
+        previous_ = std::move(current_);
+        current_ = lexer_.next();
+        return previous_;
+    }
 
     [[noreturn]] void fail(const std::string& message) const { throw ScriptError(peek().pos, message); }
 
     bool atWord(std::string_view word) const { return peek().kind == TokenKind::Name && sameName(peek().value, word); }
 
-    const Token& expectWord(std::string_view word)
+    void expectWord(std::string_view word)
     {
         if (!atWord(word))
             fail("cần \"" + std::string(word) + "\", gặp " + describe(peek()));
-        return next();
+        next();
     }
 
-    const Token& expect(TokenKind kind, std::string_view what)
+    void expect(TokenKind kind, std::string_view what)
     {
         if (peek().kind != kind)
             fail("cần " + std::string(what) + ", gặp " + describe(peek()));
-        return next();
+        next();
     }
 
-    const Token& localName(std::string_view what)
+    std::string localName(std::string_view what)
     {
         if (peek().kind != TokenKind::Name)
             fail("cần " + std::string(what) + ", gặp " + describe(peek()));
         if (isReserved(peek().value))
             fail("từ khóa " + describe(peek()) + " không dùng làm tên được");
-        return next();
+        return next().value;
     }
 
     Block block()
@@ -101,8 +106,8 @@ private:
             for (;;) {
                 Parameter p;
                 p.pos = peek().pos;
-                p.name = localName("tên tham số").value;
-                p.type = localName("kiểu của tham số").value;
+                p.name = localName("tên tham số");
+                p.type = localName("kiểu của tham số");
                 b.params.push_back(std::move(p));
                 if (peek().kind == TokenKind::Comma) {
                     next();
@@ -125,13 +130,13 @@ private:
         Statement s;
         s.pos = peek().pos;
         s.begin = peek().begin;
-        const Token& name = localName("một câu lệnh hoặc \"end\"");
+        const std::string name = localName("một câu lệnh hoặc \"end\"");
         if (peek().kind == TokenKind::Equals) {
             next();
-            s.action = Assignment{name.value, expression()};
+            s.action = Assignment{name, expression()};
         } else if (peek().kind == TokenKind::LeftParen) {
             next();
-            Call call{name.value, {}};
+            Call call{name, {}};
             if (peek().kind != TokenKind::RightParen) {
                 for (;;) {
                     call.args.push_back(expression());
@@ -143,9 +148,9 @@ private:
             expect(TokenKind::RightParen, "\",\" hoặc \")\"");
             s.action = std::move(call);
         } else {
-            fail("cần \"=\" hoặc \"(\" sau " + describe(name) + ", gặp " + describe(peek()));
+            fail("cần \"=\" hoặc \"(\" sau \"" + name + "\", gặp " + describe(peek()));
         }
-        s.end = tokens_[at_ - 1].end;
+        s.end = previous_.end;
         expect(TokenKind::Semicolon, "\";\" cuối câu lệnh");
         return s;
     }
@@ -166,8 +171,9 @@ private:
         return e;
     }
 
-    std::vector<Token> tokens_;
-    size_t at_ = 0;
+    Lexer lexer_;
+    Token current_;
+    Token previous_;
 };
 
 } // namespace
