@@ -1,0 +1,67 @@
+#include "package_scripts.h"
+
+#include "ibescript_component.h"
+#include "script_text.h"
+
+namespace qen {
+
+PackageScripts::PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log,
+                               std::function<void()> processEvents)
+    : IBEScriptCom_(IBEScriptCom), log_(log), processEvents_(std::move(processEvents))
+{
+    IBEScriptCom_.setOnScriptError([this](const QString& s, const QString& e, bool& c) {
+        IBEScriptComScriptError(s, e, c);
+    });
+    IBEScriptCom_.setOnAfterStatement([this](const QString& s, bool ok, bool& c) {
+        IBEScriptComAfterStatement(s, ok, c);
+    });
+    IBEScriptCom_.setOnIBEBlockProgress([this](const QString& m, bool& c) { IBEScriptComIBEBlockProgress(m, c); });
+    IBEScriptCom_.setOnConnectError([this](const QString& e) { IBEScriptComConnectError(e); });
+}
+
+void PackageScripts::RunBackupScript(const QString& databasePath, const QString& backupPath)
+{
+    run(backupScript(databasePath, backupPath, password_));
+}
+
+void PackageScripts::RunRestoreScript(const QString& backupPath, const QString& databasePath)
+{
+    run(restoreScript(backupPath, databasePath, password_));
+}
+
+void PackageScripts::run(const QString& script)
+{
+    errors_ = 0;
+    // Stored only: the library was loaded by its bare name when the component was built.
+    IBEScriptCom_.setIBEScriptDLL(QStringLiteral("C:\\IBEScript.dll"));
+    IBEScriptCom_.Script().setText(script);
+    IBEScriptCom_.ExecuteScript();
+}
+
+void PackageScripts::IBEScriptComScriptError(const QString&, const QString& AError, bool& AContinue)
+{
+    // The statement holds the parameter string: never logged.
+    ++errors_;
+    log_.appendLine(QStringLiteral("Lỗi: ") + AError);
+    AContinue = false;
+}
+
+void PackageScripts::IBEScriptComAfterStatement(const QString&, bool, bool& AContinue)
+{
+    AContinue = true;
+}
+
+void PackageScripts::IBEScriptComIBEBlockProgress(const QString& AProgressMessage, bool& AContinue)
+{
+    log_.appendLine(AProgressMessage);
+    AContinue = true;
+    if (processEvents_)
+        processEvents_();
+}
+
+void PackageScripts::IBEScriptComConnectError(const QString& AError)
+{
+    log_.appendLine(QStringLiteral("Lỗi ") + AError);
+}
+
+} // namespace qen

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "log_sink.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace qen {
+
+class TIBEScriptComponent;
+
+// Runs the backup and restore scripts through the bridge and turns its events
+// into log lines. It installs its handlers on the component it is given.
+//
+// Main thread only. The progress handler pumps pending window events, so the
+// caller must keep every other command out while a script runs.
+class PackageScripts {
+public:
+    PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log, std::function<void()> processEvents);
+
+    void setPassword(const QString& password) { password_ = password; }
+
+    // Both return when the engine returns. Whether the engine reported an
+    // error during the run is kept for the caller: a run that reported one
+    // must not be taken for a good backup or restore.
+    void RunBackupScript(const QString& databasePath, const QString& backupPath);
+    void RunRestoreScript(const QString& backupPath, const QString& databasePath);
+    bool lastRunFailed() const { return errors_ > 0; }
+
+    // The event handlers.
+    void IBEScriptComScriptError(const QString& AStatement, const QString& AError, bool& AContinue);
+    void IBEScriptComAfterStatement(const QString& AStatement, bool ASuccess, bool& AContinue);
+    void IBEScriptComIBEBlockProgress(const QString& AProgressMessage, bool& AContinue);
+    void IBEScriptComConnectError(const QString& AError);
+
+private:
+    void run(const QString& script);
+
+    TIBEScriptComponent& IBEScriptCom_;
+    LogSink& log_;
+    std::function<void()> processEvents_;
+    QString password_;
+    int errors_ = 0;
+};
+
+} // namespace qen

@@ -1,0 +1,111 @@
+#include "engine_process.h"
+#include "ibescript_component.h"
+#include "package_scripts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingLog : public qen::LogSink {
+public:
+    void appendLine(const QString& line) override { lines << line; }
+    QStringList lines;
+};
+
+const QString kPassword = QStringLiteral("secret-for-test");
+
+class PackageScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        folder = tmp.path() + QStringLiteral("/Thư mục O'Brien");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        db = folder + QStringLiteral("/ZAVEZO10.E");
+        QProcess p;
+        p.start(QStringLiteral(MAKE_SAMPLE_DB), {"--out", db, "--units", "30", "--blob-bytes", "4000"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        scripts.setPassword(kPassword);
+    }
+
+    int errorLines() const
+    {
+        int n = 0;
+        for (const QString& l : log.lines)
+            n += l.startsWith(QStringLiteral("Lỗi: "));
+        return n;
+    }
+
+    void expectNoSecretsLogged() const
+    {
+        for (const QString& l : log.lines) {
+            EXPECT_FALSE(l.contains(kPassword)) << l.toStdString();
+            EXPECT_FALSE(l.contains(QStringLiteral("ibec_"))) << "statement logged: " << l.toStdString();
+        }
+    }
+
+    QTemporaryDir tmp;
+    QString folder;
+    QString db;
+    RecordingLog log;
+    int pumps = 0;
+    qen::TIBEScriptComponent com{nullptr, QStringLiteral(ENGINE_LIBRARY)};
+    qen::PackageScripts scripts{com, log, [this] { ++pumps; }};
+};
+
+TEST_F(PackageScriptsTest, BackupAndRestoreThroughPathsWithQuotesAndVietnamese)
+{
+    const QString bk = folder + QStringLiteral("/ZAVEZO.BK");
+    const QString restored = folder + QStringLiteral("/khôi phục.E");
+
+    scripts.RunBackupScript(db, bk);
+    EXPECT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(bk));
+    EXPECT_GT(pumps, 0);
+    EXPECT_GT(log.lines.size(), 5);
+    EXPECT_EQ(com.IBEScriptDLL(), QStringLiteral("C:\\IBEScript.dll"));
+
+    log.lines.clear();
+    scripts.RunRestoreScript(bk, restored);
+    EXPECT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(restored));
+    EXPECT_EQ(errorLines(), 0);
+    expectNoSecretsLogged();
+}
+
+TEST_F(PackageScriptsTest, EngineErrorAddsExactlyOneLineAndStops)
+{
+    scripts.RunBackupScript(folder + QStringLiteral("/missing.E"), folder + QStringLiteral("/x.BK"));
+    EXPECT_TRUE(scripts.lastRunFailed());
+    EXPECT_EQ(errorLines(), 1) << log.lines.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.BK")));
+    expectNoSecretsLogged();
+
+    // The flag belongs to one run.
+    log.lines.clear();
+    scripts.RunBackupScript(db, folder + QStringLiteral("/ok.BK"));
+    EXPECT_FALSE(scripts.lastRunFailed());
+}
+
+TEST_F(PackageScriptsTest, ConnectErrorHandlerLogsWithoutColon)
+{
+    scripts.IBEScriptComConnectError(QStringLiteral("x"));
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_EQ(log.lines.front(), QStringLiteral("Lỗi x"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qen::prepareEngineProcess();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
