@@ -56,6 +56,14 @@ TEST(BridgeLoading, SystemErrorTextIsTrimmedAndCodeZeroHasItsOwnText)
     EXPECT_EQ(qen::EOSError(13, QStringLiteral("x")).code(), 13);
 }
 
+TEST(BridgeLoading, ErrorKindsAreNamedForTheErrorBox)
+{
+    EXPECT_EQ(qen::bridgeErrorKind(qen::EOSError(2, QString())), QStringLiteral("EOSError"));
+    EXPECT_EQ(qen::bridgeErrorKind(qen::EIBEScriptError(QStringLiteral("Invalid Library"))),
+              QStringLiteral("EIBEScriptError"));
+    EXPECT_EQ(qen::bridgeErrorKind(qen::Error(QStringLiteral("other"))), QString());
+}
+
 TEST(BridgeLoading, MissingEntryPointIsInvalidLibraryAndLeavesNothingLoaded)
 {
     for (const char* path : {NO_CONNECT_ENGINE_PATH, NO_EXEC_ENGINE_PATH}) {

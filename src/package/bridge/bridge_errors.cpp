@@ -29,4 +29,13 @@ QString EOSError::message(int code, const QString& systemText)
     return QStringLiteral("System Error.  Code: %1.\r\n").arg(code) + trimTrailing(text);
 }
 
+QString bridgeErrorKind(const std::exception& error)
+{
+    if (dynamic_cast<const EOSError*>(&error))
+        return QStringLiteral("EOSError");
+    if (dynamic_cast<const EIBEScriptError*>(&error))
+        return QStringLiteral("EIBEScriptError");
+    return QString();
+}
+
 } // namespace qen

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace qen {
 
 // The library could not be loaded: carries the system's error code, so the
@@ -27,5 +29,9 @@ class EIBEScriptError : public Error {
 public:
     using Error::Error;
 };
+
+// The kind of a bridge error by its class name ("EOSError",
+// "EIBEScriptError"), for an error box that names it; empty for others.
+QString bridgeErrorKind(const std::exception& error);
 
 } // namespace qen
