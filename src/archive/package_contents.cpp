@@ -1,0 +1,37 @@
+#include "package_contents.h"
+
+#include "errors.h"
+#include "source_file.h"
+
+#include <QFile>
+
+#include <unzip.h>
+
+namespace qen {
+
+QStringList readEntryNames(const QString& packagePath)
+{
+    SourceFile::check(packagePath); // the system's reason when it cannot be read at all
+
+    unzFile zip = unzOpen64(QFile::encodeName(packagePath).constData());
+    if (zip == nullptr)
+        throw Error(QStringLiteral("File nén cũ không hợp lệ: %1").arg(packagePath));
+
+    QStringList names;
+    int result = unzGoToFirstFile(zip);
+    while (result == UNZ_OK) {
+        unz_file_info64 info {};
+        char name[1024] = {};
+        result = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        if (result != UNZ_OK)
+            break;
+        names << ((info.flag & 0x0800) ? QString::fromUtf8(name) : QString::fromLatin1(name));
+        result = unzGoToNextFile(zip);
+    }
+    unzClose(zip);
+    if (result != UNZ_END_OF_LIST_OF_FILE)
+        throw Error(QStringLiteral("File nén cũ không hợp lệ: %1").arg(packagePath));
+    return names;
+}
+
+} // namespace qen

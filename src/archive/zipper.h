@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace qen {
+
+// Writes the delivery package: a ZIP archive whose entries carry bare file names,
+// deflated with the "super fast" option (general-purpose bits 1 and 2), stored
+// instead when deflating would make them larger. Never encrypted. Files over
+// 4 GiB get Zip64 records. On a removable drive the archive begins with the
+// one-segment split marker "PK00".
+//
+// Life of a package: setFileName() creates the file, empty, when it is missing,
+// or reads the entry names of an old one; addFile() queues a file; save() writes
+// the queued files in one go, streaming each; close() forgets the package.
+// Nothing is written before save(), and save() with nothing queued writes nothing.
+// An old package that still holds entries is never changed: a file of a name it
+// holds is refused (addFile() returns false), any other file throws.
+//
+// Every failure throws qen::Error with the operator's text; after a failed save
+// the package is back to zero bytes, so nothing half-written looks like a result.
+// Use from one thread.
+class Zipper {
+public:
+    // Whether a folder lies on a removable drive; tests swap in their own.
+    using RemovableProbe = std::function<bool(const QString& folder)>;
+
+    Zipper();
+    explicit Zipper(RemovableProbe onRemovableDrive);
+
+    void setFileName(const QString& packagePath);
+    const QString& fileName() const { return path_; }
+
+    // Queues the file under its bare name. False, with nothing queued, when the
+    // package already holds or awaits an entry of that name (names compare as
+    // Windows does, without case). Throws when the file cannot be read.
+    [[nodiscard]] bool addFile(const QString& fullPath);
+
+    // Only the empty password is accepted: packages are never encrypted.
+    void setPassword(const QString& password);
+
+    void save();
+    void close();
+
+    // What the package holds, or will hold once saved.
+    QStringList entryNames() const;
+
+private:
+    struct Pending {
+        QString path;
+        QString name;
+    };
+
+    void requireFileName() const;
+    bool holds(const QString& name) const;
+    bool writeArchive(bool marker, std::vector<bool>& stored);
+
+    RemovableProbe onRemovableDrive_;
+    QString path_;
+    QStringList saved_;
+    std::vector<Pending> pending_;
+};
+
+} // namespace qen

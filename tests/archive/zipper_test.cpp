@@ -1,0 +1,381 @@
+#include "package_reader.h"
+
+#include "entry_writer.h"
+#include "errors.h"
+#include "zipper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace qen {
+namespace {
+
+using namespace qen::test;
+
+constexpr unsigned kSuperFastBits = 0x0006;
+
+class ZipperTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Packs one file into a fresh package in the temporary folder.
+    QString pack(const QString& source, bool removable = false)
+    {
+        const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+        Zipper zip([removable](const QString&) { return removable; });
+        zip.setFileName(package);
+        EXPECT_TRUE(zip.addFile(source));
+        zip.setPassword(QString());
+        zip.save();
+        zip.close();
+        return package;
+    }
+
+    QString makeFile(const QString& name, const QByteArray& data)
+    {
+        const QString p = path(name);
+        QDir().mkpath(QFileInfo(p).path());
+        writeFile(p, data);
+        return p;
+    }
+
+    static void expectReadable(const QString& package)
+    {
+        const UnzipTest t = unzipTest(package);
+        EXPECT_EQ(t.exitCode, 0) << t.output.toStdString();
+        EXPECT_FALSE(t.output.contains(QStringLiteral("warning"))) << t.output.toStdString();
+    }
+
+    QTemporaryDir dir;
+};
+
+struct Content {
+    const char* label;
+    QByteArray data;
+    int method;
+};
+
+TEST_F(ZipperTest, DeflatesOrStoresBySizeWithSuperFastBits)
+{
+    // Larger than one chunk, and not a multiple of it, so the streaming loop turns over.
+    const qsizetype size = qsizetype(kArchiveChunkBytes) * 2 + 12345;
+    const Content cases[] = {
+        {"compressible", compressibleData(size), Z_DEFLATED},
+        {"random", randomData(size, 7), 0},
+        {"one byte", QByteArray("x"), 0}, // deflate's few bytes of framing make it grow
+    };
+    for (const Content& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), c.data));
+        const std::vector<ReadEntry> entries = readPackage(package);
+        ASSERT_EQ(entries.size(), 1u);
+        const ReadEntry& e = entries.front();
+        EXPECT_EQ(e.name, QStringLiteral("ZAVEZO10.E"));
+        EXPECT_EQ(e.method, c.method);
+        EXPECT_EQ(e.centralFlag & kSuperFastBits, kSuperFastBits);
+        EXPECT_EQ(readLayout(package).localFlag & kSuperFastBits, kSuperFastBits);
+        EXPECT_EQ(e.crc, crcOf(c.data));
+        EXPECT_TRUE(e.crcChecked);
+        EXPECT_TRUE(e.data == c.data);
+        if (c.method == 0)
+            EXPECT_EQ(e.compressedSize, std::uint64_t(c.data.size()));
+        else
+            EXPECT_LT(e.compressedSize, std::uint64_t(c.data.size()));
+        EXPECT_EQ(readLayout(package).leadingBytes, QByteArray("PK\x03\x04", 4));
+        expectReadable(package);
+        QFile::remove(package);
+    }
+}
+
+// Deflated size of the data with the archiver's own settings, in one pass.
+qsizetype deflatedSize(const QByteArray& data)
+{
+    z_stream zs {};
+    deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY);
+    QByteArray out(deflateBound(&zs, uLong(data.size())), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    const qsizetype size = qsizetype(zs.total_out);
+    deflateEnd(&zs);
+    return size;
+}
+
+TEST_F(ZipperTest, EqualSizeKeepsDeflate)
+{
+    // A run of one letter ahead of noise: the longer the run, the smaller the
+    // deflated data; some length lands exactly on the file's size.
+    const QByteArray noise = randomData(4096, 11);
+    QByteArray data;
+    for (qsizetype run = 0; run < 2000 && data.isEmpty(); ++run) {
+        const QByteArray candidate = QByteArray(run, 'a') + noise.mid(run);
+        if (deflatedSize(candidate) == candidate.size())
+            data = candidate;
+    }
+    if (data.isEmpty())
+        GTEST_SKIP() << "no data of equal deflated size found";
+
+    const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), data));
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().method, Z_DEFLATED);
+    EXPECT_EQ(entries.front().compressedSize, std::uint64_t(data.size()));
+    EXPECT_TRUE(entries.front().data == data);
+    expectReadable(package);
+}
+
+TEST_F(ZipperTest, EmptyFileIsStoredWithZeroCrcAndNoBits)
+{
+    const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), QByteArray()));
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 1u);
+    const ReadEntry& e = entries.front();
+    EXPECT_EQ(e.method, 0);
+    EXPECT_EQ(e.crc, 0u);
+    EXPECT_EQ(e.size, 0u);
+    EXPECT_EQ(e.compressedSize, 0u);
+    EXPECT_EQ(e.centralFlag & kSuperFastBits, 0u);
+    EXPECT_EQ(readLayout(package).localFlag & kSuperFastBits, 0u);
+    expectReadable(package);
+}
+
+TEST_F(ZipperTest, EntryIsNamedByTheBareFileName)
+{
+    struct Case {
+        QString file;  // where the file really is, under the temporary folder
+        QString added; // the path given to the archiver, relative to the temporary folder
+        QString entry;
+    };
+    const Case cases[] = {
+        {QStringLiteral("kết quả 2024/ZAVEZO10.E"), QStringLiteral("kết quả 2024/ZAVEZO10.E"),
+         QStringLiteral("ZAVEZO10.E")},
+        {QStringLiteral("a b/ZAVEZO10.E"), QStringLiteral("a b/./c d/../ZAVEZO10.E"), QStringLiteral("ZAVEZO10.E")},
+        {QStringLiteral("thư mục/dữ liệu đơn vị.e"), QStringLiteral("thư mục/../thư mục/dữ liệu đơn vị.e"),
+         QStringLiteral("dữ liệu đơn vị.e")},
+    };
+    QDir().mkpath(path(QStringLiteral("a b/c d")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.added.toStdString());
+        const QByteArray data = compressibleData(5000);
+        makeFile(c.file, data);
+        const QString package = pack(path(c.added));
+        const std::vector<ReadEntry> entries = readPackage(package);
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.front().name, c.entry);
+        EXPECT_TRUE(entries.front().data == data);
+        expectReadable(package);
+        QFile::remove(package);
+    }
+}
+
+TEST_F(ZipperTest, SplitMarkerOnRemovableDriveKeepsOffsetsRight)
+{
+    const QByteArray data = compressibleData(200000);
+    const QString source = makeFile(QStringLiteral("ZAVEZO10.E"), data);
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    QString askedFolder;
+    Zipper zip([&](const QString& folder) {
+        askedFolder = folder;
+        return true;
+    });
+    zip.setFileName(package);
+    ASSERT_TRUE(zip.addFile(source));
+    zip.save();
+    zip.close();
+
+    EXPECT_EQ(QFileInfo(askedFolder).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
+    const Layout layout = readLayout(package);
+    EXPECT_EQ(layout.leadingBytes, QByteArray("PK00"));
+    EXPECT_TRUE(layout.centralDirectoryThere);
+    EXPECT_EQ(layout.firstLocalOffset, 4u);
+    EXPECT_TRUE(layout.localHeaderThere);
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.front().crcChecked);
+    EXPECT_TRUE(entries.front().data == data);
+    expectReadable(package);
+}
+
+TEST_F(ZipperTest, PackageIsCreatedEmptyAtOnceAndStaysSoWithoutFiles)
+{
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    Zipper zip;
+    zip.setFileName(package);
+    ASSERT_TRUE(QFileInfo::exists(package));
+    EXPECT_EQ(QFileInfo(package).size(), 0);
+    zip.setPassword(QString());
+    zip.save();
+    zip.close();
+    EXPECT_EQ(QFileInfo(package).size(), 0);
+}
+
+TEST_F(ZipperTest, OneEntryPerName)
+{
+    const QByteArray first = compressibleData(3000);
+    const QString a = makeFile(QStringLiteral("a/ZAVEZO10.E"), first);
+    const QString b = makeFile(QStringLiteral("b/ZAVEZO10.E"), randomData(3000, 1));
+    const QString c = makeFile(QStringLiteral("c/zavezo10.e"), randomData(3000, 2));
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    Zipper zip;
+    zip.setFileName(package);
+    EXPECT_TRUE(zip.addFile(a));
+    EXPECT_FALSE(zip.addFile(b));
+    EXPECT_FALSE(zip.addFile(c)); // Windows would extract both over one file
+    zip.save();
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.front().data == first);
+}
+
+TEST_F(ZipperTest, OldPackageIsLeftAsItWas)
+{
+    const QString old = pack(makeFile(QStringLiteral("old/ZAVEZO10.E"), compressibleData(4000)));
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray before = fileBytes(old);
+
+    Zipper zip;
+    zip.setFileName(old);
+    EXPECT_EQ(zip.entryNames(), QStringList {QStringLiteral("ZAVEZO10.E")});
+    EXPECT_FALSE(zip.addFile(makeFile(QStringLiteral("new/ZAVEZO10.E"), randomData(4000, 3))));
+    try {
+        (void)zip.addFile(makeFile(QStringLiteral("new/OTHER.E"), compressibleData(10)));
+        ADD_FAILURE() << "a second entry went into an old package";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(old)) << e.what();
+    }
+    zip.save();
+    zip.close();
+    EXPECT_EQ(fileBytes(old), before);
+}
+
+TEST_F(ZipperTest, OldEmptyPackageIsFilled)
+{
+    const QString package = makeFile(QStringLiteral("QEN10LIC.ZIP"), QByteArray());
+    const QByteArray data = compressibleData(1000);
+    const QString source = makeFile(QStringLiteral("ZAVEZO10.E"), data);
+    Zipper zip;
+    zip.setFileName(package);
+    ASSERT_TRUE(zip.addFile(source));
+    zip.save();
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.front().data == data);
+}
+
+TEST_F(ZipperTest, OldPackageThatIsNoArchiveIsAnError)
+{
+    const QString package = makeFile(QStringLiteral("QEN10LIC.ZIP"), QByteArray("not an archive at all"));
+    Zipper zip;
+    try {
+        zip.setFileName(package);
+        ADD_FAILURE() << "accepted a file that is no archive";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(package)) << e.what();
+    }
+    EXPECT_EQ(fileBytes(package), QByteArray("not an archive at all"));
+}
+
+// Expects the call to throw qen::Error whose text starts with the prefix and names the path.
+template <typename F>
+void expectError(F call, const QString& prefix, const QString& path, const char* systemText = nullptr)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(prefix)) << e.what();
+        EXPECT_TRUE(e.text().contains(path)) << e.what();
+        if (systemText != nullptr)
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(systemText))) << e.what();
+    }
+}
+
+TEST_F(ZipperTest, FolderThatCannotTakeThePackage)
+{
+    const QString missing = path(QStringLiteral("không có/QEN10LIC.ZIP"));
+    Zipper zip;
+    expectError([&] { zip.setFileName(missing); }, QStringLiteral("Không tạo được file nén: "), missing,
+                "No such file or directory");
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    const QString locked = path(QStringLiteral("khóa"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const QString package = locked + QStringLiteral("/QEN10LIC.ZIP");
+    // Permissions do not stop root; the immutable flag does.
+    const bool root = ::geteuid() == 0;
+    const QByteArray lockedName = QFile::encodeName(locked);
+    if (root) {
+        if (std::system(("chattr +i '" + lockedName + "' 2>/dev/null").constData()) != 0)
+            GTEST_SKIP() << "cannot make a folder read-only as root here";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    expectError([&] { zip.setFileName(package); }, QStringLiteral("Không tạo được file nén: "), package);
+    if (root)
+        std::system(("chattr -i '" + lockedName + "'").constData());
+    else
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(QFileInfo::exists(package));
+}
+
+TEST_F(ZipperTest, FileThatCannotBeReadIsAnError)
+{
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    const QString missing = path(QStringLiteral("ZAVEZO10.E"));
+    Zipper zip;
+    zip.setFileName(package);
+    expectError([&] { (void)zip.addFile(missing); }, QStringLiteral("Không đọc được file: "), missing,
+                "No such file or directory");
+    expectError([&] { (void)zip.addFile(dir.path()); }, QStringLiteral("Không phải là file: "), dir.path());
+    EXPECT_TRUE(zip.entryNames().isEmpty());
+
+    // Gone between adding and saving: the save fails, and no archive is left.
+    makeFile(QStringLiteral("ZAVEZO10.E"), compressibleData(1000));
+    ASSERT_TRUE(zip.addFile(missing));
+    QFile::remove(missing);
+    expectError([&] { zip.save(); }, QStringLiteral("Không đọc được file: "), missing);
+    EXPECT_EQ(QFileInfo(package).size(), 0);
+}
+
+TEST_F(ZipperTest, WriteFailureLeavesNoHalfArchive)
+{
+    const QString source = makeFile(QStringLiteral("ZAVEZO10.E"), randomData(1 << 20, 5));
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    Zipper zip;
+    zip.setFileName(package);
+    ASSERT_TRUE(zip.addFile(source));
+
+    // A file size limit fails writes the way a full disk does, without needing one.
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    expectError([&] { zip.save(); }, QStringLiteral("Không ghi được file nén: "), package, "File too large");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(QFileInfo(package).size(), 0);
+}
+
+TEST_F(ZipperTest, OnlyTheEmptyPasswordIsAccepted)
+{
+    Zipper zip;
+    zip.setPassword(QString());
+    EXPECT_THROW(zip.setPassword(QStringLiteral("bí mật")), Error);
+}
+
+} // namespace
+} // namespace qen
