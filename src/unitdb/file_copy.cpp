@@ -1,0 +1,108 @@
+#include "file_copy.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace qen {
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool copyContent(int in, int out, off_t size)
+{
+    // In-kernel copy first; plain read/write where the file system refuses it.
+    off_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done == size)
+        return true;
+    if (::lseek(in, done, SEEK_SET) < 0 || ::lseek(out, done, SEEK_SET) < 0)
+        return false;
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t off = 0; off < n;) {
+            const ssize_t w = ::write(out, buf.data() + off, static_cast<size_t>(n - off));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            off += w;
+        }
+    }
+}
+
+// Gives the finished copy its name without ever replacing a file there.
+bool putInPlace(const QByteArray& temp, const QByteArray& target)
+{
+    if (::link(temp.constData(), target.constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // File systems without hard links.
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0)
+        return false;
+    return ::rename(temp.constData(), target.constData()) == 0;
+}
+
+} // namespace
+
+bool copyFileNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    Fd in{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+
+    QByteArray temp = target + ".copying-XXXXXX";
+    Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
+    if (out.fd < 0)
+        return false;
+    // The working copy is changed later, whatever the master's own mode.
+    ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+    bool ok = copyContent(in.fd, out.fd, st.st_size);
+    ok = ::close(out.fd) == 0 && ok;
+    out.fd = -1;
+    ok = ok && putInPlace(temp, target);
+    ::unlink(temp.constData());
+    return ok;
+}
+
+} // namespace qen

@@ -1,0 +1,50 @@
+#include "sample_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace qen::test {
+
+void makeSampleDb(const QString& path, int units, int blobBytes, int seed)
+{
+    QProcess p;
+    p.start(QStringLiteral(QEN_MAKE_SAMPLE_DB),
+            {QStringLiteral("--out"), path, QStringLiteral("--units"), QString::number(units),
+             QStringLiteral("--blob-bytes"), QString::number(blobBytes), QStringLiteral("--seed"),
+             QString::number(seed)});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+QString runIsql(const QString& path, const QString& input)
+{
+    QString isql = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ISQL"));
+    if (isql.isEmpty())
+        isql = QStringLiteral("isql-fb");
+    QProcess p;
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                     QStringLiteral("UTF8")};
+    if (!path.isEmpty())
+        args << path;
+    p.start(isql, args);
+    EXPECT_TRUE(p.waitForStarted(10000)) << "isql-fb did not start";
+    p.write(input.toUtf8());
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.trimmed().isEmpty()) << err.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void makeDbWithDdl(const QString& path, const QString& ddl)
+{
+    runIsql(QString(), QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n%2\nCOMMIT;\n")
+                           .arg(path, ddl));
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+} // namespace qen::test

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace qen::test {
+
+// A fresh sample unit database made by the make_sample_db tool.
+void makeSampleDb(const QString& path, int units, int blobBytes = 256, int seed = 1);
+
+// Runs isql-fb on the file with the given input; returns its standard output.
+// Fails the test when isql-fb cannot run or reports an error.
+QString runIsql(const QString& path, const QString& input);
+
+// Creates an empty database with the given DDL, through isql-fb.
+void makeDbWithDdl(const QString& path, const QString& ddl);
+
+// A password made up for tests; embedded mode does not check it.
+inline const QString kTestPassword = QStringLiteral("test-pw-7c1e");
+
+} // namespace qen::test
