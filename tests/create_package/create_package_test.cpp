@@ -1,0 +1,333 @@
+#include "connection.h"
+#include "create_package_command.h"
+#include "dataset.h"
+#include "engine_process.h"
+#include "errors.h"
+#include "ibescript_component.h"
+#include "log_sink.h"
+#include "package_scripts.h"
+#include "result_path.h"
+#include "transaction.h"
+#include "zipper.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("any-password");
+
+class RecordingLog : public qen::LogSink {
+public:
+    void appendLine(const QString& line) override { lines << line; }
+    QStringList lines;
+};
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+// TT, length and hash of each unit's data, through isql-fb as a peer.
+QString unitsOf(const QString& database)
+{
+    QProcess isql;
+    isql.start(QStringLiteral(ISQL), {"-u", "SYSDBA", "-ch", "UTF8", "-q", database});
+    isql.write("set heading off; select TT, octet_length(DULIEU), hash(DULIEU) from DMDV order by TT;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished(60000);
+    return QString::fromUtf8(isql.readAllStandardOutput()).simplified();
+}
+
+QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAll());
+}
+
+class CreatePackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        source = tmp.path() + QStringLiteral("/nguồn");
+        result = tmp.path() + QStringLiteral("/kết quả");
+        ASSERT_TRUE(QDir().mkpath(source));
+        ASSERT_TRUE(QDir().mkpath(result));
+        master = source + QStringLiteral("/ZAVEZO10.E");
+        int rc = 0;
+        const QString out = runTool(QStringLiteral(MAKE_SAMPLE_DB),
+                                    {"--out", master, "--units", "12", "--blob-bytes", "20000"}, &rc);
+        ASSERT_EQ(rc, 0) << out.toStdString();
+        masterHash = fileHash(master);
+        resultText = result;
+        scripts.setPassword(kPassword);
+        cnn.setPassword(kPassword);
+    }
+
+    QString inResult(const QString& name) const { return result + u'/' + name; }
+
+    // What "2. Open" leaves: a working copy, the connection and the list open on it.
+    void openWorkingCopy(const QString& folder)
+    {
+        const QString working = folder + QStringLiteral("/ZAVEZO10.E");
+        if (!QFile::exists(working))
+            ASSERT_TRUE(QFile::copy(master, working));
+        cnn.close();
+        cnn.setDatabase(working);
+        cnn.open();
+        qdmdv.open();
+    }
+
+    void keepOnly(qint64 tt)
+    {
+        qdmdv.first();
+        while (!qdmdv.eof()) {
+            if (qdmdv.asInt64(qen::TUnitDataSet::TT) == tt)
+                qdmdv.next();
+            else
+                qdmdv.remove();
+        }
+    }
+
+    void run()
+    {
+        qen::CreatePackageCommand command({[this] { return resultText; }, [this] { return sourceText; }, cnn,
+                                           qdmdv, scripts, zip, log, kPassword});
+        command.run();
+    }
+
+    void expectNotMadeAndMasterUntouched()
+    {
+        ASSERT_FALSE(log.lines.isEmpty());
+        EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("Không tạo được file QEN10LIC.ZIP")))
+            << log.lines.join('\n').toStdString();
+        EXPECT_FALSE(log.lines.contains(QStringLiteral("Đã thực hiện xong!")));
+        EXPECT_EQ(fileHash(master), masterHash);
+        for (const QString& l : log.lines)
+            EXPECT_FALSE(l.contains(kPassword));
+    }
+
+    QTemporaryDir tmp;
+    QString source, result, master, resultText, sourceText;
+    QByteArray masterHash;
+    RecordingLog log;
+    qen::TConnection cnn;
+    qen::TTransaction Trans{cnn};
+    qen::TUnitDataSet qdmdv{cnn, Trans};
+    qen::TIBEScriptComponent IBEScriptCom{nullptr, QStringLiteral(ENGINE_LIBRARY)};
+    qen::PackageScripts scripts{IBEScriptCom, log, [] {}};
+    qen::Zipper zip;
+};
+
+TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    keepOnly(7);
+    cnn.close();
+    const QString expected = unitsOf(inResult("ZAVEZO10.E"));
+    ASSERT_TRUE(expected.startsWith(QStringLiteral("7 20000 "))) << expected.toStdString();
+    cnn.open();
+    qdmdv.open();
+
+    run();
+
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Bắt đầu thực hiện nén file...")));
+    EXPECT_GT(log.lines.size(), 10); // progress lines of both runs
+    EXPECT_FALSE(qdmdv.active());
+    EXPECT_FALSE(cnn.connected());
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO.BK")));
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO10.E.new")));
+    EXPECT_EQ(fileHash(master), masterHash);
+
+    const QString package = inResult("QEN10LIC.ZIP");
+    int rc = -1;
+    const QString test = runTool(QStringLiteral("unzip"), {"-t", package}, &rc);
+    EXPECT_EQ(rc, 0) << test.toStdString();
+    const QString listing = runTool(QStringLiteral("unzip"), {"-Z1", package});
+    EXPECT_EQ(listing.trimmed(), QStringLiteral("ZAVEZO10.E"));
+
+    QFile zipFile(package);
+    ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
+    const QByteArray head = zipFile.read(30);
+    ASSERT_EQ(head.left(4), QByteArray("PK\x03\x04", 4));
+    const int flags = static_cast<unsigned char>(head[6]) | (static_cast<unsigned char>(head[7]) << 8);
+    EXPECT_EQ(flags & 0x6, 0x6);
+
+    const QString unpacked = tmp.path() + QStringLiteral("/unpacked");
+    runTool(QStringLiteral("unzip"), {"-q", package, "-d", unpacked}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(unitsOf(unpacked + QStringLiteral("/ZAVEZO10.E")), expected);
+
+    // A second click finds the list closed and does nothing.
+    const QStringList before = log.lines;
+    const QByteArray packageHash = fileHash(package);
+    run();
+    EXPECT_EQ(log.lines, before);
+    EXPECT_EQ(fileHash(package), packageHash);
+}
+
+TEST_F(CreatePackageTest, OldPackageAndBackupAreReplaced)
+{
+    sourceText = source;
+    for (const char* name : {"QEN10LIC.ZIP", "ZAVEZO.BK"}) {
+        QFile f(inResult(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stale content of an earlier run");
+    }
+    openWorkingCopy(result);
+    run();
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_EQ(runTool(QStringLiteral("unzip"), {"-Z1", inResult("QEN10LIC.ZIP")}).trimmed(),
+              QStringLiteral("ZAVEZO10.E"));
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO.BK")));
+}
+
+TEST_F(CreatePackageTest, FailedBackupKeepsTheWorkingCopyAndSaysNoPackage)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    keepOnly(3);
+    // A folder where the backup must go: it can be neither removed nor written.
+    ASSERT_TRUE(QDir().mkpath(inResult("ZAVEZO.BK/x")));
+    { QFile old(inResult("QEN10LIC.ZIP")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); }
+
+    run();
+
+    expectNotMadeAndMasterUntouched();
+    EXPECT_TRUE(log.lines.last().contains(inResult("ZAVEZO10.E")));
+    EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("Lỗi: ")); }));
+    EXPECT_TRUE(unitsOf(inResult("ZAVEZO10.E")).startsWith(QStringLiteral("3 20000 ")));
+    EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP"))) << "a stale package would look like a result";
+}
+
+TEST_F(CreatePackageTest, FailedRestoreKeepsWorkingCopyAndBackup)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    keepOnly(4);
+    ASSERT_TRUE(QDir().mkpath(inResult("ZAVEZO10.E.new/x"))); // the restore cannot write its target
+
+    run();
+
+    expectNotMadeAndMasterUntouched();
+    EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
+    EXPECT_TRUE(unitsOf(inResult("ZAVEZO10.E")).startsWith(QStringLiteral("4 20000 ")));
+    EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP")));
+}
+
+TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> prepare;
+    } cases[] = {
+        {"read-only old package",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("old");
+             f.close();
+             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+         }},
+        {"a folder in the package's place", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/x")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(result).removeRecursively();
+        QDir().mkpath(result);
+        log.lines.clear();
+        sourceText = source;
+        c.prepare(inResult("QEN10LIC.ZIP"));
+        openWorkingCopy(result);
+        const QByteArray oldPackage = fileHash(inResult("QEN10LIC.ZIP"));
+
+        EXPECT_THROW(run(), qen::Error);
+
+        expectNotMadeAndMasterUntouched();
+        EXPECT_EQ(fileHash(inResult("QEN10LIC.ZIP")), oldPackage);
+        EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
+        EXPECT_FALSE(unitsOf(inResult("ZAVEZO10.E")).isEmpty());
+        QFile::setPermissions(inResult("QEN10LIC.ZIP"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+TEST_F(CreatePackageTest, WorksOnTheFolderTheFieldNamesAtTheClick)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    const QString other = tmp.path() + QStringLiteral("/khác");
+    ASSERT_TRUE(QDir().mkpath(other));
+    ASSERT_TRUE(QFile::copy(master, other + QStringLiteral("/ZAVEZO10.E")));
+    resultText = QStringLiteral("  ") + other + QStringLiteral("/ ");
+
+    run();
+
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_TRUE(QFile::exists(other + QStringLiteral("/QEN10LIC.ZIP")));
+    EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP")));
+    EXPECT_FALSE(cnn.connected());
+}
+
+TEST_F(CreatePackageTest, MissingWorkingCopyInTheNewFolderIsTheEngineError)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    resultText = tmp.path() + QStringLiteral("/trống");
+    EXPECT_THROW(run(), qen::Error);
+    EXPECT_FALSE(qdmdv.active());
+    EXPECT_FALSE(QFile::exists(resultText + QStringLiteral("/ZAVEZO10.E")));
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST_F(CreatePackageTest, ResultFolderSetToTheSourceFolderIsRefused)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    resultText = source + QStringLiteral("/../nguồn/");
+    EXPECT_THROW(run(), qen::Error);
+    EXPECT_TRUE(qdmdv.active()) << "nothing was closed";
+    EXPECT_EQ(fileHash(master), masterHash);
+    EXPECT_FALSE(QFile::exists(source + QStringLiteral("/QEN10LIC.ZIP")));
+    EXPECT_FALSE(QFile::exists(source + QStringLiteral("/ZAVEZO.BK")));
+}
+
+TEST_F(CreatePackageTest, EmptyResultFolderCannotBeCreated)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    resultText = QStringLiteral("   ");
+    try {
+        run();
+        FAIL() << "no error";
+    } catch (const qen::Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Unable to create directory"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qen::prepareEngineProcess();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
