@@ -1,7 +1,9 @@
 /* The script engine library's whole public surface: two entry points and
  * the callbacks they report through. Texts are NUL-terminated 8-bit strings
  * in the system's code page (UTF-8 on Linux). Every callback returns 0 to go
- * on and 1 to stop the script. */
+ * on and 1 to stop the script; null callbacks are allowed and mean "go on".
+ * Callbacks are called on the calling thread; no text handed to them shows a
+ * password. See engine/README.md for the language and parameter strings. */
 #ifndef IBESCRIPT_H
 #define IBESCRIPT_H
 
@@ -30,7 +32,11 @@ typedef int32_t(IBES_CALL* IBESAfterStatementCallback)(const char* statement, in
 typedef int32_t(IBES_CALL* IBESProgressCallback)(const char* message);
 typedef int32_t(IBES_CALL* IBESConnectErrorCallback)(const char* message);
 
-/* Runs a script; returns when it has ended or a callback has stopped it. */
+/* Runs a script; returns when it has ended or a callback has stopped it.
+ * A script that does not parse gets one onError call and nothing runs.
+ * onBefore and onAfter bracket each top-level block; onError reports each
+ * failed statement (0: go on with the next statement, 1: stop). An exception
+ * thrown by a callback leaves this function unchanged. */
 IBES_EXPORT void IBES_CALL ExecScriptText2(const char* script,
                                            IBESScriptErrorCallback onError,
                                            IBESBeforeStatementCallback onBefore,
