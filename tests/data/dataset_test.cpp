@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "named_params.h"
 #include "sample_db.h"
+#include "session.h"
 #include "transaction.h"
 
 #include <gtest/gtest.h>
@@ -16,53 +17,11 @@
 #include <memory>
 
 using namespace qen;
+using qen::test::errorOf;
 using qen::test::kTestPassword;
+using qen::test::Session;
 
 namespace {
-
-// The text of the Error that f throws, or a marker when it throws none.
-template <class F>
-QString errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.text();
-    }
-    return QStringLiteral("<no error>");
-}
-
-// cnn, Trans and qdmdv as the window holds them, over one file.
-struct Session {
-    TConnection cnn;
-    TTransaction trans{cnn};
-    TUnitDataSet qdmdv{cnn, trans};
-
-    explicit Session(const QString& path)
-    {
-        cnn.setDatabase(path);
-        cnn.setPassword(kTestPassword);
-    }
-    void open()
-    {
-        cnn.open();
-        qdmdv.open();
-    }
-    QList<qint64> tts()
-    {
-        QList<qint64> out;
-        for (int r = 0; r < qdmdv.rowCount(); ++r)
-            out << qdmdv.value(r, TUnitDataSet::TT).toLongLong();
-        return out;
-    }
-    int rowOf(qint64 tt)
-    {
-        for (int r = 0; r < qdmdv.rowCount(); ++r)
-            if (qdmdv.value(r, TUnitDataSet::TT).toLongLong() == tt)
-                return r;
-        return -1;
-    }
-};
 
 class DataSetTest : public ::testing::Test {
 protected:

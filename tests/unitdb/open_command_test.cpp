@@ -1,0 +1,278 @@
+#include "open_command.h"
+
+#include "client_library.h"
+#include "dialogs.h"
+#include "result_path.h"
+#include "errors.h"
+#include "file_copy.h"
+#include "same_folder.h"
+#include "sample_db.h"
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace qen;
+using qen::test::errorOf;
+using qen::test::kTestPassword;
+using qen::test::Session;
+
+namespace {
+
+class RecordingDialogs : public Dialogs {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& title, const QString& text) override { messages << title + u':' + text; }
+    bool confirm(const QString&) override { return true; }
+    QStringList messages;
+};
+
+QByteArray hashOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+class OpenCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path();
+        source = root + QStringLiteral("/thư mục gốc");
+        ASSERT_TRUE(QDir().mkpath(source));
+        master = source + QStringLiteral("/ZAVEZO10.E");
+        qen::test::makeSampleDb(master, 12, 2000);
+        masterHash = hashOf(master);
+    }
+    void TearDown() override
+    {
+        // The master copy is never changed, whatever the command did.
+        EXPECT_EQ(hashOf(master), masterHash);
+    }
+
+    void run(const QString& sourceText, const QString& resultText)
+    {
+        runOpenCommand(sourceText, resultText, s.cnn, s.qdmdv, dialogs, kTestPassword);
+    }
+
+    QTemporaryDir tmp;
+    QString root, source, master;
+    QByteArray masterHash;
+    Session s;
+    RecordingDialogs dialogs;
+};
+
+TEST_F(OpenCommandTest, CopiesIntoNewDeepFolderAndLists)
+{
+    const QString result = root + QStringLiteral("/kết quả/a/b/c");
+    run(source, result);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(s.cnn.database(), result + QStringLiteral("/ZAVEZO10.E"));
+    EXPECT_EQ(s.cnn.clientLibrary(), kClientLibraryName);
+    EXPECT_TRUE(s.qdmdv.active());
+    EXPECT_EQ(s.qdmdv.rowCount(), 12);
+    s.cnn.close();
+    // Attaching rewrites the header page, so only the size tells the copy apart.
+    EXPECT_EQ(QFileInfo(result + QStringLiteral("/ZAVEZO10.E")).size(), QFileInfo(master).size());
+    EXPECT_TRUE(QDir(result).entryList(QDir::Files) == QStringList{QStringLiteral("ZAVEZO10.E")}); // no leftovers
+}
+
+TEST_F(OpenCommandTest, FolderTextsGiveTheSamePaths)
+{
+    const QString result = root + QStringLiteral("/kq");
+    const QString variants[] = {result, QStringLiteral("  ") + result + QStringLiteral("  "), result + u'/', QStringLiteral("\t") + result + QStringLiteral("/ \n")};
+    for (const QString& text : variants) {
+        run(u' ' + source + QStringLiteral("/ "), text);
+        EXPECT_EQ(s.cnn.database(), result + QStringLiteral("/ZAVEZO10.E")) << text.toStdString();
+        EXPECT_EQ(s.qdmdv.rowCount(), 12);
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(resultPath(QString(), kDatabaseFileName), QStringLiteral("/ZAVEZO10.E"));
+}
+
+TEST_F(OpenCommandTest, ExistingWorkingCopyIsKept)
+{
+    const QString result = root + QStringLiteral("/kq");
+    run(source, result);
+    s.qdmdv.first();
+    s.qdmdv.remove();
+    run(source, result); // closes and reopens
+    EXPECT_EQ(s.qdmdv.rowCount(), 11);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(OpenCommandTest, MasterMissingWithWorkingCopyOpensIt)
+{
+    const QString result = root + QStringLiteral("/kq");
+    run(source, result);
+    s.cnn.close();
+    const QString elsewhere = root + QStringLiteral("/không có gì");
+    run(elsewhere, result);
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File: ") + elsewhere + QStringLiteral("/ZAVEZO10.E không có!")});
+    EXPECT_EQ(s.qdmdv.rowCount(), 12);
+}
+
+TEST_F(OpenCommandTest, BothMissingShowsBothMessagesAndStopsSilently)
+{
+    const QString nowhere = root + QStringLiteral("/không có");
+    const QString result = root + QStringLiteral("/kq");
+    run(source, root + QStringLiteral("/kq-cu")); // leaves a connection open to see it closed
+    EXPECT_THROW(run(nowhere, result), SilentAbort);
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{QStringLiteral("File: ") + nowhere + QStringLiteral("/ZAVEZO10.E không có!"),
+                           QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
+    EXPECT_FALSE(s.cnn.connected());
+    EXPECT_FALSE(s.qdmdv.active());
+}
+
+TEST_F(OpenCommandTest, ResultFolderThatCannotBeMadeEndsWithTheMissingCopyMessage)
+{
+    QFile blocker(root + QStringLiteral("/tệp"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString result = root + QStringLiteral("/tệp/con");
+    EXPECT_THROW(run(source, result), SilentAbort);
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")});
+}
+
+TEST_F(OpenCommandTest, EmptyResultFolderCannotBeCreated)
+{
+    EXPECT_EQ(errorOf([&] { run(source, QStringLiteral("   ")); }), QStringLiteral("Unable to create directory"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(s.cnn.connected());
+}
+
+TEST_F(OpenCommandTest, SameFolderIsRefusedWithNothingDone)
+{
+    ASSERT_TRUE(QFile::link(source, root + QStringLiteral("/liên kết")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/khác")));
+    const QString sameOnes[] = {
+        source,
+        QStringLiteral("  ") + source + QStringLiteral("/ "),
+        root + QStringLiteral("/khác/../thư mục gốc"),
+        root + QStringLiteral("/liên kết"),
+        root + QStringLiteral("/liên kết/"),
+        source + QStringLiteral("/./"),
+    };
+    for (const QString& result : sameOnes) {
+        const QString err = errorOf([&] { run(source, result); });
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Thư mục kết quả trùng với thư mục chứa file gốc: ") + source))
+            << result.toStdString() << " -> " << err.toStdString();
+        EXPECT_FALSE(s.cnn.connected());
+    }
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(QDir(source).entryList(QDir::Files), QStringList{QStringLiteral("ZAVEZO10.E")});
+
+    // A working copy that is a link to the master, in another folder.
+    const QString result = root + QStringLiteral("/kq");
+    ASSERT_TRUE(QDir().mkpath(result));
+    ASSERT_TRUE(QFile::link(master, result + QStringLiteral("/ZAVEZO10.E")));
+    EXPECT_TRUE(errorOf([&] { run(source, result); }).contains(QStringLiteral("chính là file gốc")));
+    EXPECT_FALSE(s.cnn.connected());
+}
+
+TEST(FileCopy, CompleteCopyNeverReplacesAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath(QStringLiteral("nguồn"));
+    const QString to = tmp.filePath(QStringLiteral("đích"));
+    QByteArray content(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7919 % 251);
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    ASSERT_TRUE(copyFileNoReplace(from, to));
+    EXPECT_EQ(hashOf(to), hashOf(from));
+
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("khác");
+    }
+    EXPECT_FALSE(copyFileNoReplace(from, to)); // an existing file stays as it was
+    EXPECT_EQ(QFileInfo(to).size(), content.size());
+    EXPECT_FALSE(copyFileNoReplace(tmp.filePath(QStringLiteral("không có")), tmp.filePath(QStringLiteral("x"))));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST(SameFolder, Cases)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.path() + QStringLiteral("/a");
+    ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("/sub")));
+    ASSERT_TRUE(QFile::link(a + QStringLiteral("/sub"), tmp.path() + QStringLiteral("/to-sub")));
+    struct Case {
+        QString x, y;
+        bool same;
+    };
+    const Case cases[] = {
+        {a, a + u'/', true},
+        {a, QStringLiteral(" ") + a + QStringLiteral("\t"), true},
+        {a, tmp.path() + QStringLiteral("/to-sub/.."), true}, // ".." of a link leaves its target
+        {a + QStringLiteral("/sub"), tmp.path() + QStringLiteral("/to-sub"), true},
+        {a + QStringLiteral("/chưa có/x"), tmp.path() + QStringLiteral("/to-sub/../chưa có/x/"), true},
+        {a, a + QStringLiteral("/sub"), false},
+        {a, tmp.path() + QStringLiteral("/A"), false},
+        {QString(), QStringLiteral("/"), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameFolder(c.x, c.y), c.same) << c.x.toStdString() << " vs " << c.y.toStdString();
+}
+
+TEST_F(OpenCommandTest, BrokenFilesGiveClearErrorsWithNothingChanged)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString error;
+    };
+    QFile m(master);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    const QByteArray real = m.readAll();
+    const Case cases[] = {
+        {"not a database", QByteArray(40000, 'z'), QStringLiteral("is not a valid database")},
+        {"cut short", real.left(4096 + 100), QStringLiteral("File size is less than expected")},
+    };
+    for (const Case& c : cases) {
+        const QString result = root + u'/' + QString::fromLatin1(c.name);
+        ASSERT_TRUE(QDir().mkpath(result));
+        const QString working = result + QStringLiteral("/ZAVEZO10.E");
+        {
+            QFile f(working);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        const QString err = errorOf([&] { run(source, result); });
+        EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+        EXPECT_FALSE(s.cnn.connected());
+        EXPECT_FALSE(s.qdmdv.active());
+        QFile f(working);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.content) << c.name; // the existing file was not replaced
+    }
+}
+
+TEST_F(OpenCommandTest, MissingTableLeavesTheConnectionOpen)
+{
+    const QString result = root + QStringLiteral("/kq");
+    ASSERT_TRUE(QDir().mkpath(result));
+    qen::test::makeDbWithDdl(result + QStringLiteral("/ZAVEZO10.E"), QStringLiteral("CREATE TABLE KHAC (A INTEGER);"));
+    EXPECT_TRUE(errorOf([&] { run(source, result); }).contains(QStringLiteral("Table unknown")));
+    EXPECT_TRUE(s.cnn.connected());
+    EXPECT_FALSE(s.qdmdv.active());
+}
+
+} // namespace
