@@ -86,10 +86,11 @@ TEST_F(ZipperTest, DeflatesOrStoresBySizeWithSuperFastBits)
         EXPECT_EQ(e.crc, crcOf(c.data));
         EXPECT_TRUE(e.crcChecked);
         EXPECT_TRUE(e.data == c.data);
-        if (c.method == 0)
+        if (c.method == 0) {
             EXPECT_EQ(e.compressedSize, std::uint64_t(c.data.size()));
-        else
+        } else {
             EXPECT_LT(e.compressedSize, std::uint64_t(c.data.size()));
+        }
         EXPECT_EQ(readLayout(package).leadingBytes, QByteArray("PK\x03\x04", 4));
         expectReadable(package);
         QFile::remove(package);
@@ -238,6 +239,29 @@ TEST_F(ZipperTest, OneEntryPerName)
     EXPECT_TRUE(entries.front().data == first);
 }
 
+TEST_F(ZipperTest, SeveralFilesEachGetTheirOwnMethod)
+{
+    // The noise comes second, so its stored rewrite has to keep the entry before it.
+    const QByteArray text = compressibleData(70000);
+    const QByteArray noise = randomData(70000, 9);
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    Zipper zip;
+    zip.setFileName(package);
+    ASSERT_TRUE(zip.addFile(makeFile(QStringLiteral("ZAVEZO10.E"), text)));
+    ASSERT_TRUE(zip.addFile(makeFile(QStringLiteral("NOISE.E"), noise)));
+    zip.save();
+    const std::vector<ReadEntry> entries = readPackage(package);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, QStringLiteral("ZAVEZO10.E"));
+    EXPECT_EQ(entries[0].method, Z_DEFLATED);
+    EXPECT_TRUE(entries[0].data == text);
+    EXPECT_EQ(entries[1].name, QStringLiteral("NOISE.E"));
+    EXPECT_EQ(entries[1].method, 0);
+    EXPECT_EQ(entries[1].centralFlag & kSuperFastBits, kSuperFastBits);
+    EXPECT_TRUE(entries[1].data == noise);
+    expectReadable(package);
+}
+
 TEST_F(ZipperTest, OldPackageIsLeftAsItWas)
 {
     const QString old = pack(makeFile(QStringLiteral("old/ZAVEZO10.E"), compressibleData(4000)));
@@ -296,8 +320,9 @@ void expectError(F call, const QString& prefix, const QString& path, const char*
     } catch (const Error& e) {
         EXPECT_TRUE(e.text().startsWith(prefix)) << e.what();
         EXPECT_TRUE(e.text().contains(path)) << e.what();
-        if (systemText != nullptr)
+        if (systemText != nullptr) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(systemText))) << e.what();
+        }
     }
 }
 
