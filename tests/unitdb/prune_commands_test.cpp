@@ -1,0 +1,213 @@
+#include "prune_commands.h"
+
+#include "errors.h"
+#include "sample_db.h"
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace qen;
+using qen::test::errorOf;
+using qen::test::Session;
+using qen::test::storedTts;
+using F = TUnitDataSet::Field;
+
+namespace {
+
+QList<qint64> range(qint64 from, qint64 to)
+{
+    QList<qint64> out;
+    for (qint64 i = from; i <= to; ++i)
+        out << i;
+    return out;
+}
+
+class PruneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("ZAVEZO10.E"));
+    }
+    void makeSample(int units)
+    {
+        qen::test::makeSampleDb(path, units, 500);
+        s.cnn.setDatabase(path);
+        s.open();
+    }
+    // A table without a primary key, so that rows can share TT.
+    void makeWithoutKey(const QString& inserts)
+    {
+        qen::test::makeDbWithDdl(path, QStringLiteral("CREATE TABLE DMDV (TT BIGINT NOT NULL, TEN_CQ1 VARCHAR(100),"
+                                                      " TEN_CQ2 VARCHAR(100), DULIEU BLOB);\n") +
+                                           inserts);
+        s.cnn.setDatabase(path);
+        s.open();
+    }
+    QList<qint64> stored()
+    {
+        s.cnn.close();
+        return storedTts(path);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    Session s;
+};
+
+TEST_F(PruneTest, KeepOnlyDeletesEveryOtherUnitAndEndsOnTheKeptOne)
+{
+    makeSample(20);
+    s.qdmdv.setCurrentRow(s.rowOf(7));
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(s.qdmdv.rowCount(), 1);
+    EXPECT_EQ(s.qdmdv.asInt64(F::TT), 7);
+    EXPECT_EQ(s.qdmdv.recNo(), 1);
+    EXPECT_EQ(stored(), QList<qint64>{7});
+}
+
+TEST_F(PruneTest, KeepOnlyWithASingleRowDeletesNothing)
+{
+    makeSample(1);
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(stored(), QList<qint64>{1});
+}
+
+TEST_F(PruneTest, KeepOnlyTouchesOnlyTheRowsTheFilterShows)
+{
+    makeSample(30);
+    s.qdmdv.setFilterText(QStringLiteral("2")); // 2, 12, 20..29 and any name with a 2
+    const QList<qint64> shown = s.tts();
+    ASSERT_GE(shown.size(), 12);
+    s.qdmdv.setCurrentRow(s.rowOf(25));
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(s.tts(), QList<qint64>{25});
+    QList<qint64> expected = range(1, 30);
+    for (qint64 tt : shown)
+        if (tt != 25)
+            expected.removeAll(tt);
+    EXPECT_EQ(stored(), expected);
+}
+
+TEST_F(PruneTest, KeepOnlySavesAnEditFirstAndKeepsThatRow)
+{
+    makeSample(10);
+    s.qdmdv.setCurrentRow(s.rowOf(4));
+    s.qdmdv.setValue(F::TEN_CQ1, QStringLiteral("Tên đã sửa"));
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(s.qdmdv.state(), TUnitDataSet::State::Browse);
+    s.cnn.close();
+    Session check(path);
+    check.open();
+    ASSERT_EQ(check.tts(), QList<qint64>{4});
+    EXPECT_EQ(check.qdmdv.asString(F::TEN_CQ1), QStringLiteral("Tên đã sửa"));
+}
+
+TEST_F(PruneTest, KeepOnlySavesANewRowFirstAndKeepsOnlyIt)
+{
+    makeSample(10);
+    s.qdmdv.setCurrentRow(3);
+    s.qdmdv.insert();
+    s.qdmdv.setValue(F::TT, 999);
+    s.qdmdv.setValue(F::TEN_CQ1, QStringLiteral("Đơn vị mới"));
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(s.tts(), QList<qint64>{999});
+    EXPECT_EQ(stored(), QList<qint64>{999});
+}
+
+TEST_F(PruneTest, KeepOnlyWithoutTtFailsWithNothingChanged)
+{
+    makeSample(10);
+    const QString conversion = QStringLiteral("Could not convert variant of type (Null) into type (Int64)");
+    // A new row whose TT is still empty.
+    s.qdmdv.append();
+    s.qdmdv.setValue(F::TEN_CQ1, QStringLiteral("chưa có TT"));
+    EXPECT_EQ(errorOf([&] { keepSelectedUnitOnly(s.qdmdv); }), conversion);
+    EXPECT_EQ(s.qdmdv.state(), TUnitDataSet::State::Insert);
+    s.qdmdv.cancel();
+    // A list that the search text empties.
+    s.qdmdv.setFilterText(QStringLiteral("không khớp đơn vị nào"));
+    EXPECT_EQ(errorOf([&] { keepSelectedUnitOnly(s.qdmdv); }), conversion);
+    EXPECT_EQ(stored(), range(1, 10));
+}
+
+TEST_F(PruneTest, KeepOnlyKeepsExactDuplicates)
+{
+    makeWithoutKey(QStringLiteral("INSERT INTO DMDV VALUES (5, 'Sở A', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (6, 'Sở C', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (5, 'Sở A', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (7, 'Sở A', 'Bộ B', NULL);\n"));
+    keepSelectedUnitOnly(s.qdmdv);
+    EXPECT_EQ(s.tts(), (QList<qint64>{5, 5}));
+    EXPECT_EQ(stored(), (QList<qint64>{5, 5}));
+}
+
+// A row sharing the kept TT but not its names would be deleted by TT,
+// taking the kept unit with it: refused before anything is deleted.
+TEST_F(PruneTest, KeepOnlyRefusesWhenAnotherShownRowSharesTheKeptTt)
+{
+    const char* const others[] = {"'sở a', 'Bộ B'", "'Sở A ', 'Bộ B'", "'Sở A', 'Bộ B '", "'Sở A', NULL"};
+    for (const char* other : others) {
+        QTemporaryDir d;
+        path = d.filePath(QStringLiteral("x.fdb"));
+        makeWithoutKey(QStringLiteral("INSERT INTO DMDV VALUES (8, 'Sở X', 'Bộ Y', NULL);\n"
+                                      "INSERT INTO DMDV VALUES (5, 'Sở A', 'Bộ B', NULL);\n"
+                                      "INSERT INTO DMDV VALUES (5, %1, NULL);\n")
+                           .arg(QString::fromUtf8(other)));
+        s.qdmdv.setCurrentRow(1);
+        const QString err = errorOf([&] { keepSelectedUnitOnly(s.qdmdv); });
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Không thể giữ lại đơn vị TT = 5"))) << err.toStdString();
+        EXPECT_EQ(stored(), (QList<qint64>{5, 5, 8})) << other;
+    }
+}
+
+TEST_F(PruneTest, KeepOnlyStopsOnAnEngineErrorWithEarlierDeletionsCommitted)
+{
+    qen::test::makeSampleDb(path, 15, 200);
+    qen::test::runIsql(path, QStringLiteral("CREATE EXCEPTION E_KHOA 'Don vi dang bi khoa';\n"
+                                            "SET TERM ^;\n"
+                                            "CREATE TRIGGER DMDV_KHOA FOR DMDV BEFORE DELETE AS BEGIN\n"
+                                            "  IF (OLD.TT = 10) THEN EXCEPTION E_KHOA;\n"
+                                            "END^\n"
+                                            "SET TERM ;^\n"
+                                            "COMMIT;\n"));
+    s.cnn.setDatabase(path);
+    s.open();
+    ASSERT_EQ(s.tts(), range(1, 15)); // the scan order is the stored order
+    s.qdmdv.setCurrentRow(s.rowOf(1));
+    const QString err = errorOf([&] { keepSelectedUnitOnly(s.qdmdv); });
+    EXPECT_TRUE(err.contains(QStringLiteral("Don vi dang bi khoa"))) << err.toStdString();
+    EXPECT_EQ(s.qdmdv.asInt64(F::TT), 10);
+    EXPECT_EQ(stored(), QList<qint64>{1} + range(10, 15));
+}
+
+TEST_F(PruneTest, DeleteSelectedCommitsAndRefusesAnEmptyList)
+{
+    makeSample(6);
+    s.qdmdv.setCurrentRow(s.rowOf(3));
+    deleteSelectedUnit(s.qdmdv);
+    EXPECT_EQ(s.qdmdv.rowCount(), 5);
+
+    // On a new row only that row goes.
+    s.qdmdv.insert();
+    s.qdmdv.setValue(F::TT, 77);
+    deleteSelectedUnit(s.qdmdv);
+    EXPECT_EQ(s.qdmdv.rowCount(), 5);
+
+    s.qdmdv.setFilterText(QStringLiteral("không khớp đơn vị nào"));
+    EXPECT_EQ(errorOf([&] { deleteSelectedUnit(s.qdmdv); }),
+              QStringLiteral("qdmdv: Cannot perform this operation on an empty dataset"));
+    EXPECT_EQ(stored(), (QList<qint64>{1, 2, 4, 5, 6}));
+}
+
+TEST_F(PruneTest, BothDoNothingBeforeOpen)
+{
+    qen::test::makeSampleDb(path, 3, 100);
+    EXPECT_NO_THROW(keepSelectedUnitOnly(s.qdmdv));
+    EXPECT_NO_THROW(deleteSelectedUnit(s.qdmdv));
+    EXPECT_EQ(storedTts(path), range(1, 3));
+}
+
+} // namespace
