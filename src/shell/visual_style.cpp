@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QStyleFactory>
 
@@ -49,8 +50,14 @@ bool applyVisualStyle(const QString& name)
 QFont windowFont()
 {
     QFont font(QStringLiteral("Tahoma"));
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("DejaVu Sans")});
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+        // DejaVu carries every Vietnamese glyph; its condensed face, a little
+        // tighter still, keeps to Tahoma's width, so the labels end before
+        // the folder fields as the layout expects.
+        font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")});
+        font.setStretch(QFont::SemiCondensed);
+        font.setLetterSpacing(QFont::PercentageSpacing, 96);
+    }
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     return font;

@@ -18,20 +18,25 @@ bool isBareName(const QString& name)
     return !name.contains(u'/') && !name.contains(u'\\');
 }
 
+struct Resolved {
+    QString target; // what dlopen gets
+    QString shown;  // how the loader's messages name it
+};
+
 // Where a name leads before the system's own search: a virtual file by its
 // own path, or, for a bare name, the executable's folder (virtual or real).
-QString resolve(const QString& nameOrPath)
+Resolved resolve(const QString& nameOrPath)
 {
     if (const QString virtualPath = VirtualFiles::systemPath(nameOrPath); !virtualPath.isEmpty())
-        return virtualPath;
+        return {virtualPath, nameOrPath};
     if (isBareName(nameOrPath)) {
         const QString besideExecutable = executableFolder() + u'/' + nameOrPath;
         if (const QString virtualPath = VirtualFiles::systemPath(besideExecutable); !virtualPath.isEmpty())
-            return virtualPath;
+            return {virtualPath, besideExecutable};
         if (QFileInfo(besideExecutable).isFile())
-            return besideExecutable;
+            return {besideExecutable, besideExecutable};
     }
-    return nameOrPath;
+    return {nameOrPath, nameOrPath};
 }
 
 // dlerror gives only a text; find the errno it ends with, so the caller gets
@@ -62,15 +67,18 @@ void* loadLibrary(const QString& nameOrPath, LibraryLoadError* error)
         report(error, {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
         return nullptr;
     }
-    const QString target = resolve(nameOrPath);
-    const QByteArray encoded = target.toLocal8Bit();
-    if (target.contains(u'/') && !QFileInfo::exists(target)) {
+    const Resolved resolved = resolve(nameOrPath);
+    if (resolved.target.contains(u'/') && !QFileInfo::exists(resolved.target)) {
         report(error, {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
         return nullptr;
     }
-    void* handle = ::dlopen(encoded.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        report(error, describe(::dlerror()));
+    void* handle = ::dlopen(resolved.target.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        LibraryLoadError failure = describe(::dlerror());
+        // The in-memory file's descriptor path means nothing to the operator.
+        failure.text.replace(resolved.target, resolved.shown);
+        report(error, std::move(failure));
+    }
     return handle;
 }
 

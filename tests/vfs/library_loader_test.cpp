@@ -100,7 +100,7 @@ TEST(LibraryLoader, FileThatIsNoLibraryGivesExecFormatErrorWithTheLoadersText)
     qen::LibraryLoadError error;
     EXPECT_EQ(qen::loadLibrary(path, &error), nullptr);
     EXPECT_EQ(error.code, ENOEXEC);
-    EXPECT_TRUE(error.text.contains(QStringLiteral("invalid ELF header"))) << error.text.toStdString();
+    EXPECT_EQ(error.text, path + QStringLiteral(": invalid ELF header"));
 }
 
 TEST(LibraryLoader, NullHandleIsHarmless)

@@ -1,0 +1,84 @@
+// The program as it starts, with boxes printed instead of shown, so a test
+// can run it as a child process and read what the operator would have seen.
+// After the main window is up the probe reports it and closes it the way
+// QEN_PROBE_CLOSE says: "button" (the default) clicks "5. Thoát", "close"
+// closes the window as its caption button does. QEN_PROBE_SCREENSHOT=path
+// saves a picture of the window first.
+#include "derire_form.h"
+#include "engine_process.h"
+#include "startup.h"
+#include "startup_dialogs.h"
+#include "ui_DERIRE.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray oneLine(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace("\r", "\\r").replace("\n", "\\n");
+    return bytes;
+}
+
+void print(const char* what, const QString& title, const QString& text)
+{
+    std::printf("%s|%s|%s\n", what, oneLine(title).constData(), oneLine(text).constData());
+    std::fflush(stdout);
+}
+
+class PrintingDialogs : public qen::StartupDialogs {
+public:
+    void showMessage(const QString& text) override { print("MESSAGE", QString(), text); }
+    void showError(const QString& title, const QString& text) override { print("ERROR_OK", title, text); }
+    bool confirm(const QString& text) override
+    {
+        print("CONFIRM", QString(), text);
+        return false;
+    }
+    void showErrorWithClose(const QString& title, const QString& text) override
+    {
+        print("ERROR_CLOSE", title, text);
+    }
+};
+
+void reportAndClose()
+{
+    qen::TDERIREForm* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<qen::TDERIREForm*>(w); form && form->isVisible())
+            window = form;
+    if (!window) {
+        print("NO_WINDOW", QString(), QString());
+        QApplication::exit(99);
+        return;
+    }
+    const bool styled = qApp->styleSheet().startsWith(QStringLiteral("/* Style: Cyan Dusk */"));
+    print("WINDOW", window->windowTitle(), styled ? QStringLiteral("styled") : QStringLiteral("default look"));
+
+    const QByteArray screenshot = qgetenv("QEN_PROBE_SCREENSHOT");
+    if (!screenshot.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(screenshot), "PNG");
+
+    if (qgetenv("QEN_PROBE_CLOSE") == "close")
+        window->close();
+    else
+        window->controls().Button4->click();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    qen::prepareEngineProcess();
+    QApplication app(argc, argv);
+    PrintingDialogs dialogs;
+    QTimer::singleShot(0, &reportAndClose);
+    const int code = qen::runProgram(dialogs);
+    print("EXIT", QString(), QString::number(code));
+    return code;
+}
