@@ -1,0 +1,276 @@
+// Figures for the unit database commands, run by hand:
+//
+//   unitdb_bench [--work DIR] [--units N] [--rounds R]
+//
+// 1. "2. Open" (copy plus listing) against `cp` of the file plus isql-fb
+//    selecting TT, TEN_CQ1, TEN_CQ2 of every row, on a master with 64 KiB blobs.
+// 2. Peak memory of a process that lists the units, for 1 KiB and 64 KiB blobs.
+// 3. "3.1" on every row against a plain loop of single-row deletes, each
+//    committed with commitRetaining, in one process.
+
+#include "client_library.h"
+#include "connection.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "engine_process.h"
+#include "fb_call.h"
+#include "open_command.h"
+#include "prune_commands.h"
+#include "transaction.h"
+
+#include <firebird/Interface.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace qen;
+
+namespace {
+
+const QString kPassword = QStringLiteral("bench-only");
+
+struct QuietDialogs : Dialogs {
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void showError(const QString&, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    bool confirm(const QString&) override { return true; }
+};
+
+void runOrDie(const QString& program, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        std::exit(1);
+    }
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::exit(1);
+    }
+}
+
+void makeMaster(const QString& path, int units, int blobBytes)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QDir().mkpath(QFileInfo(path).path());
+    QElapsedTimer t;
+    t.start();
+    runOrDie(QStringLiteral(QEN_MAKE_SAMPLE_DB), {QStringLiteral("--out"), path, QStringLiteral("--units"),
+                                                  QString::number(units), QStringLiteral("--blob-bytes"),
+                                                  QString::number(blobBytes)});
+    std::printf("made %s: %d units, %d-byte blobs, %.0f MB, %.1f s\n", qPrintable(path), units, blobBytes,
+                QFileInfo(path).size() / 1e6, t.elapsed() / 1000.0);
+}
+
+QString isqlProgram()
+{
+    const QString env = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ISQL"));
+    return env.isEmpty() ? QStringLiteral("isql-fb") : env;
+}
+
+// "2. Open" into a fresh result folder; returns milliseconds.
+double timeOpenCommand(const QString& source, const QString& result)
+{
+    QDir(result).removeRecursively();
+    QuietDialogs dialogs;
+    TConnection cnn;
+    TTransaction trans(cnn);
+    TUnitDataSet qdmdv(cnn, trans);
+    QElapsedTimer t;
+    t.start();
+    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword);
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (qdmdv.rowCount() <= 0)
+        std::exit(1);
+    return ms;
+}
+
+// cp of the master, then isql-fb listing the three shown columns.
+double timeCpAndIsql(const QString& source, const QString& result)
+{
+    QDir(result).removeRecursively();
+    QDir().mkpath(result);
+    const QString working = result + QStringLiteral("/ZAVEZO10.E");
+    QElapsedTimer t;
+    t.start();
+    runOrDie(QStringLiteral("cp"), {source + QStringLiteral("/ZAVEZO10.E"), working});
+    runOrDie(isqlProgram(), {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                             QStringLiteral("UTF8"), working},
+             "SET HEADING OFF;\nSELECT TT, TEN_CQ1, TEN_CQ2 FROM DMDV;\n");
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long vmHwmKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Child mode: list the units of one file and report peak memory.
+int listChild(const QString& path)
+{
+    loadClientLibrary(kClientLibraryName);
+    const long before = vmHwmKiB();
+    TConnection cnn;
+    TTransaction trans(cnn);
+    TUnitDataSet qdmdv(cnn, trans);
+    cnn.setDatabase(path);
+    cnn.setPassword(kPassword);
+    cnn.open();
+    qdmdv.open();
+    std::printf("%d %ld %ld\n", qdmdv.rowCount(), before, vmHwmKiB());
+    return 0;
+}
+
+void memoryCase(const QString& self, const QString& path, int blobBytes)
+{
+    QProcess p;
+    p.start(self, {QStringLiteral("--list-child"), path});
+    p.waitForFinished(-1);
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() != 3) {
+        std::fprintf(stderr, "child failed: %s\n", p.readAllStandardError().constData());
+        return;
+    }
+    std::printf("listing %s rows, %6d-byte blobs: peak %ld KiB (library loaded %ld KiB, listing adds %ld KiB)\n",
+                f[0].constData(), blobBytes, f[2].toLong(), f[1].toLong(), f[2].toLong() - f[1].toLong());
+}
+
+// Single-row deletes by TT with a commitRetaining each, straight on the engine.
+double timeBaselineDeletes(const QString& path, int units)
+{
+    TConnection cnn;
+    cnn.setDatabase(path);
+    cnn.setPassword(kPassword);
+    cnn.open();
+    using namespace Firebird;
+    IMaster* master = cnn.master();
+    QElapsedTimer t;
+    fbCall(master, [&](ThrowStatusWrapper& st) {
+        ITransaction* tra = cnn.attachment()->startTransaction(&st, 0, nullptr);
+        IStatement* del = cnn.attachment()->prepare(&st, tra, 0, "DELETE FROM DMDV WHERE TT = ?", 3,
+                                                    IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* in = del->getInputMetadata(&st);
+        std::vector<unsigned char> buf(in->getMessageLength(&st));
+        t.start();
+        for (int64_t tt = 2; tt <= units; ++tt) {
+            std::memcpy(buf.data() + in->getOffset(&st, 0), &tt, sizeof tt);
+            std::memset(buf.data() + in->getNullOffset(&st, 0), 0, 2);
+            del->execute(&st, tra, in, buf.data(), nullptr, nullptr);
+            tra->commitRetaining(&st);
+        }
+        in->release();
+        del->free(&st);
+        tra->commit(&st);
+    });
+    const double ms = t.nsecsElapsed() / 1e6;
+    cnn.close();
+    return ms;
+}
+
+double timeKeepOnly(const QString& path)
+{
+    TConnection cnn;
+    TTransaction trans(cnn);
+    TUnitDataSet qdmdv(cnn, trans);
+    cnn.setDatabase(path);
+    cnn.setPassword(kPassword);
+    cnn.open();
+    qdmdv.open();
+    QElapsedTimer t;
+    t.start();
+    keepSelectedUnitOnly(qdmdv); // keeps the first row
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (qdmdv.rowCount() != 1)
+        std::exit(1);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    prepareEngineProcess();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--list-child"))
+        return listChild(args.value(2));
+
+    QString work = QDir::tempPath() + QStringLiteral("/unitdb-bench");
+    int units = 10000;
+    int rounds = 3;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--work"))
+            work = args[i + 1];
+        else if (args[i] == QLatin1String("--units"))
+            units = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--rounds"))
+            rounds = args[i + 1].toInt();
+    }
+    const QString big = work + QStringLiteral("/src64k");
+    const QString small = work + QStringLiteral("/src1k");
+    try {
+        makeMaster(big + QStringLiteral("/ZAVEZO10.E"), units, 64 * 1024);
+        makeMaster(small + QStringLiteral("/ZAVEZO10.E"), units, 1024);
+
+        // 1. Open against cp + isql-fb, alternating, same run.
+        std::vector<double> open, peer;
+        for (int r = 0; r < rounds; ++r) {
+            open.push_back(timeOpenCommand(big, work + QStringLiteral("/out-open")));
+            peer.push_back(timeCpAndIsql(big, work + QStringLiteral("/out-peer")));
+            std::printf("round %d: 2. Open %.0f ms, cp + isql-fb %.0f ms\n", r + 1, open.back(), peer.back());
+        }
+        std::printf("2. Open (copy + listing), median of %d: %.0f ms; cp + isql-fb: %.0f ms; ratio %.2f\n", rounds,
+                    median(open), median(peer), median(open) / median(peer));
+
+        // 2. Peak memory of the listing.
+        memoryCase(app.applicationFilePath(), small + QStringLiteral("/ZAVEZO10.E"), 1024);
+        memoryCase(app.applicationFilePath(), big + QStringLiteral("/ZAVEZO10.E"), 64 * 1024);
+
+        // 3. 3.1 against a baseline delete loop, each on a fresh copy.
+        const QString a = work + QStringLiteral("/prune-a.fdb");
+        const QString b = work + QStringLiteral("/prune-b.fdb");
+        QFile::remove(a);
+        QFile::remove(b);
+        QFile::copy(small + QStringLiteral("/ZAVEZO10.E"), a);
+        QFile::copy(small + QStringLiteral("/ZAVEZO10.E"), b);
+        const double keep = timeKeepOnly(a);
+        const double base = timeBaselineDeletes(b, units);
+        std::printf("3.1 on %d rows: %.0f ms, %.3f ms per deleted row; baseline delete + commitRetaining loop: "
+                    "%.0f ms, %.3f ms per row; ratio %.2f\n",
+                    units, keep, keep / (units - 1), base, base / (units - 1), keep / base);
+        QFile::remove(a);
+        QFile::remove(b);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
