@@ -1,0 +1,164 @@
+#include "error_box.h"
+#include "library_loader.h"
+#include "script_library_provisioning.h"
+#include "virtual_files.h"
+#include "visual_style.h"
+
+#include "errors.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+TEST(Provisioning, BothPathsHoldTheEngineAndTheBareNameLoadsItFromAnyFolderWithNothingOnDisk)
+{
+    const QStringList paths = qen::scriptLibraryPaths();
+    ASSERT_EQ(paths.size(), 2);
+    EXPECT_EQ(paths[0], QStringLiteral("C:\\IBEScript.dll"));
+    EXPECT_EQ(paths[1], QCoreApplication::applicationDirPath() + QStringLiteral("/IBEScript.dll"));
+
+    QFile resource(QStringLiteral(":/DLL/MYDLL"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QByteArray image = resource.readAll();
+    QFile engine(QStringLiteral(QEN_ENGINE_LIBRARY));
+    ASSERT_TRUE(engine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(image, engine.readAll()) << "the embedded library is not the built one";
+
+    for (const QString& path : paths) {
+        QFile file(qen::VirtualFiles::systemPath(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), image) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(paths[1])) << "the library was written beside the executable";
+
+    QTemporaryDir elsewhere;
+    const QString saved = QDir::currentPath();
+    ASSERT_EQ(::chdir(QFile::encodeName(elsewhere.path()).constData()), 0);
+    qen::LibraryLoadError error;
+    void* handle = qen::loadLibrary(QStringLiteral("IBEScript.dll"), &error);
+    ASSERT_EQ(::chdir(QFile::encodeName(saved).constData()), 0);
+    ASSERT_NE(handle, nullptr) << error.text.toStdString();
+    EXPECT_NE(qen::librarySymbol(handle, "ExecScriptText2"), nullptr);
+    EXPECT_NE(qen::librarySymbol(handle, "Connect"), nullptr);
+    qen::unloadLibrary(handle);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+TEST(Provisioning, AVirtualFileThatCannotBeMadeIsAStreamWriteError)
+{
+    // The paths are taken already: start-up made them.
+    try {
+        qen::provisionScriptLibrary();
+        FAIL() << "no error";
+    } catch (const qen::Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Stream write error"));
+    }
+}
+
+TEST(VisualStyle, FoundByItsStoredNameWithoutRegardToCase)
+{
+    for (const QString& name : {QStringLiteral("Cyan Dusk"), QStringLiteral("cyan dusk"), QStringLiteral("CYAN DUSK")})
+        EXPECT_TRUE(qen::findVisualStyle(name).startsWith(QStringLiteral("/* Style: Cyan Dusk */"))) << name.toStdString();
+    EXPECT_TRUE(qen::findVisualStyle(QStringLiteral("CYANDUSK")).isEmpty()) << "the resource name is not the style's name";
+    EXPECT_TRUE(qen::findVisualStyle(QStringLiteral("Cyan")).isEmpty());
+
+    const QString before = qApp->styleSheet();
+    EXPECT_FALSE(qen::applyVisualStyle(QStringLiteral("Amethyst Kamri")));
+    EXPECT_EQ(qApp->styleSheet(), before) << "a missing style changed the look";
+    EXPECT_TRUE(qen::applyVisualStyle(QStringLiteral("cyan dusk")));
+    EXPECT_TRUE(qApp->styleSheet().startsWith(QStringLiteral("/* Style: Cyan Dusk */")));
+    qApp->setStyleSheet(before);
+}
+
+TEST(VisualStyle, WindowFontDrawsVietnamese)
+{
+    const QFont font = qen::windowFont();
+    EXPECT_EQ(font.pixelSize(), 11);
+    const QFontMetrics metrics(font);
+    for (const QChar c : QStringLiteral("ảạấầẩẫậăắằẳẵặđếềểễệỉịốồổỗộơớờởỡợủụứừửữựỳỷỹỵ"))
+        EXPECT_TRUE(metrics.inFont(c)) << "no glyph for " << QString(c).toStdString();
+}
+
+// Each probe is the program with its boxes printed; see probe_main.cpp.
+struct ProbeRun {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+ProbeRun runProbe(const QString& name, const QStringList& extraEnvironment = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& pair : extraEnvironment)
+        environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    process.setProcessEnvironment(environment);
+    QTemporaryDir elsewhere; // start-up must not depend on the current directory
+    process.setWorkingDirectory(elsewhere.path());
+    process.start(QCoreApplication::applicationDirPath() + u'/' + name, {});
+    EXPECT_TRUE(process.waitForFinished(30000)) << name.toStdString();
+    ProbeRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << name.toStdString();
+    return run;
+}
+
+QString address()
+{
+    return QStringLiteral("[0-9A-F]{%1}").arg(sizeof(void*) * 2);
+}
+
+TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
+{
+    const struct {
+        const char* probe;
+        int exitCode;
+        QString pattern; // the printed lines, "|"-separated, as a whole
+    } cases[] = {
+        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\nEXIT\|\|0$)")},
+        {"shell_probe_no_mydll", 217,
+         QStringLiteral(R"(^ERROR_OK\|Error\|Runtime error 217 at [0-9A-F]{8}\nEXIT\|\|217$)")},
+        {"shell_probe_no_connect", 1,
+         QStringLiteral(R"(^ERROR_OK\|Application Error\|Exception EIBEScriptError in module shell_probe_no_connect at %1\.\\r\\nInvalid Library\.\nEXIT\|\|1$)")
+             .arg(address())},
+        {"shell_probe_not_a_library", 1,
+         QStringLiteral(R"(^ERROR_OK\|Application Error\|Exception EOSError in module shell_probe_not_a_library at %1\.\\r\\nSystem Error\.  Code: 8\.\\r\\n.*/IBEScript\.dll: invalid ELF header\.\nEXIT\|\|1$)")
+             .arg(address())},
+        {"shell_probe_no_style", 0,
+         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\nEXIT\|\|0$)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probe);
+        const ProbeRun run = runProbe(QString::fromLatin1(c.probe));
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        const QString output = run.lines.join(u'\n');
+        EXPECT_TRUE(QRegularExpression(c.pattern).match(output).hasMatch()) << output.toStdString();
+    }
+}
+
+TEST(StartupExits, ClosingTheWindowEndsTheProgram)
+{
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {QStringLiteral("QEN_PROBE_CLOSE=close")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled\nEXIT||0"));
+}
+
+TEST(StartupExits, TheProgramItselfLeavesNoLibraryBesideIt)
+{
+    EXPECT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/IBEScript.dll")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("C:\\IBEScript.dll")));
+}
+
+} // namespace

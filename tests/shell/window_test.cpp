@@ -1,0 +1,203 @@
+#include "derire_form.h"
+#include "error_box.h"
+#include "folder_edit.h"
+#include "recording_dialogs.h"
+#include "source_folder.h"
+#include "wrap_push_button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    RecordingDialogs dialogs;
+    qen::TDERIREForm window{dialogs};
+
+    QWidget* control(const char* name) { return window.findChild<QWidget*>(QString::fromLatin1(name)); }
+
+    void showActive()
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+TEST_F(Window, FixedDialogFrameWithCaptionAndFont)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quản lý license"));
+    EXPECT_EQ(window.size(), QSize(916, 489));
+    EXPECT_EQ(window.minimumSize(), QSize(916, 489));
+    EXPECT_EQ(window.maximumSize(), QSize(916, 489));
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window.font().pixelSize(), 11);
+    EXPECT_TRUE(window.font().families().contains(QStringLiteral("Tahoma")));
+}
+
+TEST_F(Window, EveryControlHasItsKindPlaceAndText)
+{
+    window.show(); // the layout places the docked parts
+    const struct {
+        const char* name;
+        const char* kind;
+        QRect geometry; // relative to its parent
+        const char* text;
+    } cases[] = {
+        {"DBGridEh1", "QTableView", {0, 0, 916, 269}, nullptr},
+        {"mLog", "QPlainTextEdit", {0, 269, 916, 137}, ""},
+        {"Panel2", "QFrame", {0, 406, 916, 83}, nullptr},
+        {"Label1", "QLabel", {0, 16, 205, 14}, "1.1 Thư mục chứa file ZAVEZO10.E gốc"},
+        {"txtPathS", "qen::FolderEdit", {207, 13, 258, 21}, nullptr},
+        {"Label3", "QLabel", {0, 43, 205, 14}, "1.2 Thư mục chứa file ZAVEZO10.E kết quả"},
+        {"txtPath", "qen::FolderEdit", {207, 40, 258, 21}, ""},
+        {"Button3", "QPushButton", {484, 13, 75, 48}, "2. Open"},
+        {"Button1", "qen::WrapPushButton", {565, 13, 106, 48}, "3.1 Xóa tất trừ đơn vị đã chọn"},
+        {"Button2", "QPushButton", {674, 13, 75, 48}, "3.2 Xóa"},
+        {"btChap_nhan", "QPushButton", {752, 13, 75, 48}, "4. Tạo file"},
+        {"Button4", "QPushButton", {833, 13, 75, 48}, "5. Thoát"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = control(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->inherits(c.kind)) << w->metaObject()->className();
+        EXPECT_EQ(w->geometry(), c.geometry);
+        if (!c.text)
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* field = qobject_cast<qen::FolderEdit*>(w))
+            text = field->text();
+        else if (auto* box = qobject_cast<QPlainTextEdit*>(w))
+            text = box->toPlainText();
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(control("Label1")->parentWidget(), control("Panel2"));
+    EXPECT_EQ(control("Button4")->parentWidget(), control("Panel2"));
+}
+
+TEST_F(Window, SourceFolderStartsAtTheDefault)
+{
+    const auto* source = window.findChild<qen::FolderEdit*>(QStringLiteral("txtPathS"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->text(), QDir::homePath() + QStringLiteral("/QEN10"));
+    EXPECT_EQ(source->text(), qen::defaultSourceFolder());
+}
+
+TEST_F(Window, LogBoxWrapsHasNoScrollBarsAndCanBeTypedInto)
+{
+    auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("mLog"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_FALSE(log->isReadOnly());
+    EXPECT_TRUE(log->tabChangesFocus());
+}
+
+TEST_F(Window, LogLinesGoAtTheEndWhereverTheCaretWas)
+{
+    auto* log = window.findChild<QPlainTextEdit*>(QStringLiteral("mLog"));
+    window.log().appendLine(QStringLiteral("Bắt đầu sao lưu"));
+    window.log().appendLine(QString());
+    // The operator types a note and leaves the caret at the start, with a selection.
+    log->setPlainText(log->toPlainText() + QStringLiteral("ghi chú"));
+    QTextCursor cursor = log->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    log->setTextCursor(cursor);
+    window.log().appendLine(QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_EQ(log->toPlainText(), QStringLiteral("Bắt đầu sao lưu\n\nghi chúĐã thực hiện xong!\n"));
+    EXPECT_EQ(log->textCursor().position(), log->toPlainText().size());
+}
+
+TEST_F(Window, FocusStartsInTheSourceFolderAndTabFollowsTheWindowsOrder)
+{
+    showActive();
+    const char* order[] = {"txtPathS", "txtPath", "Button3", "Button2", "Button1",
+                           "btChap_nhan", "Button4", "mLog", "DBGridEh1", "txtPathS"};
+    for (const char* name : order) {
+        QWidget* expected = control(name);
+        ASSERT_NE(expected, nullptr) << name;
+        EXPECT_EQ(QApplication::focusWidget(), expected->focusProxy() ? expected->focusProxy() : expected)
+            << "expected focus in " << name << ", found in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+}
+
+TEST_F(Window, CommandButtonsShowNothingWhileTheirCommandsAreEmpty)
+{
+    showActive();
+    for (const char* name : {"Button3", "Button1", "Button2", "btChap_nhan"})
+        QTest::mouseClick(control(name), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.boxes.isEmpty());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(Window, ExitButtonAndCaptionCloseBothEndTheMessageLoopWithoutAQuestion)
+{
+    for (bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "5. Thoát" : "caption close");
+        showActive();
+        QTimer::singleShot(0, [&] {
+            if (byButton)
+                QTest::mouseClick(control("Button4"), Qt::LeftButton);
+            else
+                window.close(); // what the caption's close button and Alt+F4 ask of the window
+        });
+        bool timedOut = false;
+        QTimer::singleShot(5000, [&] {
+            timedOut = true;
+            QApplication::exit(99);
+        });
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(timedOut) << "closing the window did not end the message loop";
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(dialogs.boxes.isEmpty());
+    }
+}
+
+TEST(WrapPushButton, CaptionIsDrawnOnTwoLinesInsideTheButton)
+{
+    qen::WrapPushButton button(QStringLiteral("3.1 Xóa tất trừ đơn vị đã chọn"));
+    button.resize(106, 48);
+    const QImage picture = button.grab().toImage();
+    // The rows that hold caption ink, inside the frame: two lines' worth.
+    int first = -1;
+    int last = -1;
+    for (int y = 3; y < picture.height() - 3; ++y) {
+        for (int x = 3; x < picture.width() - 3; ++x) {
+            if (qGray(picture.pixel(x, y)) < 110) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "no caption drawn";
+    const int lineSpacing = QFontMetrics(button.font()).lineSpacing();
+    EXPECT_GT(last - first + 1, lineSpacing * 3 / 2) << "the caption is on one line";
+    EXPECT_LT(last - first + 1, lineSpacing * 5 / 2) << "the caption is on more than two lines";
+}
+
+} // namespace
