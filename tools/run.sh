@@ -13,6 +13,6 @@ if [ ! -e "$master" ]; then
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a "$here/build/src/shell/qen10lic" "$@"
+  exec xvfb-run -a "$here/build/src/shell/QuanLyLicense" "$@"
 fi
-exec "$here/build/src/shell/qen10lic" "$@"
+exec "$here/build/src/shell/QuanLyLicense" "$@"
