@@ -7,7 +7,7 @@
 #include "errors.h"
 #include "file_copy.h"
 #include "result_path.h"
-#include "same_folder.h"
+#include "separate_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,13 +22,7 @@ void runOpenCommand(const QString& sourceFolderText, const QString& resultFolder
 
     // The prune and package commands change and rebuild the working copy, so
     // it must never be the master.
-    if (sameFolder(sourceFolderText, resultFolderText))
-        throw Error(QStringLiteral("Thư mục kết quả trùng với thư mục chứa file gốc: ") +
-                    resolvedFolder(resultFolderText) +
-                    QStringLiteral("\nHãy chọn một thư mục kết quả khác."));
-    if (sameFile(masterPath, workingPath))
-        throw Error(QStringLiteral("File kết quả %1 chính là file gốc %2.\nHãy chọn một thư mục kết quả khác.")
-                        .arg(workingPath, masterPath));
+    requireSeparateFolders(sourceFolderText, resultFolderText);
 
     if (!QFileInfo::exists(masterPath))
         dialogs.showMessage(QStringLiteral("File: ") + masterPath + QStringLiteral(" không có!"));
