@@ -19,6 +19,10 @@
 
 #include <unistd.h>
 
+// Made by rcc for the embedded library (qen_add_embedded_resource).
+int qInitResources_qen_resource_mydll();
+int qCleanupResources_qen_resource_mydll();
+
 namespace {
 
 TEST(Provisioning, BothPathsHoldTheEngineAndTheBareNameLoadsItFromAnyFolderWithNothingOnDisk)
@@ -64,6 +68,22 @@ TEST(Provisioning, AVirtualFileThatCannotBeMadeIsAStreamWriteError)
     } catch (const qen::Error& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Stream write error"));
     }
+}
+
+TEST(Provisioning, AMissingResourceIsNamedAndTheFileMadeBeforeItStays)
+{
+    qCleanupResources_qen_resource_mydll();
+    const QString path = QStringLiteral("/provisioning-test/IBEScript.dll");
+    try {
+        qen::provisionScriptLibrary({path, path + QStringLiteral(".second")});
+        ADD_FAILURE() << "no error";
+    } catch (const qen::Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Resource MYDLL not found"));
+    }
+    qInitResources_qen_resource_mydll();
+    EXPECT_TRUE(qen::VirtualFiles::exists(path));
+    EXPECT_FALSE(qen::VirtualFiles::exists(path + QStringLiteral(".second")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/DLL/MYDLL")));
 }
 
 TEST(VisualStyle, FoundByItsStoredNameWithoutRegardToCase)
