@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLineEdit;
+
+namespace qen {
+
+class Dialogs;
+class TFindDialog;
+class TGridView;
+class TSearchPanel;
+class TUnitDataSet;
+class TUnitGridModel;
+
+// The unit grid DBGridEh1: the search panel above the rows of the unit
+// dataset. Can be created with only a parent (a promoted widget in the
+// window definition, base class QWidget) and then given the dataset.
+//
+// - The search panel is always shown and enabled; each change of its text is
+//   handed to the dataset as its filter, so whoever walks the dataset sees
+//   the rows the grid shows. Ctrl+F puts the cursor into it.
+// - Ctrl+Shift+F opens the find dialog; F3 finds the next match.
+// - When the focus moves from the rows to another control of the window
+//   while a new row has been started and nothing entered in it, the row is
+//   cancelled.
+// - Errors of the dataset (a post refused, a delete that failed) go to the
+//   error handler; the row stays as it was. Without a handler they are shown
+//   in a message box: they are never dropped.
+// The keys of the rows are described at TGridView.
+class TDBGridEh : public QWidget {
+    Q_OBJECT
+public:
+    using ErrorHandler = std::function<void(const std::exception&)>;
+
+    explicit TDBGridEh(QWidget* parent = nullptr);
+    ~TDBGridEh() override;
+
+    // Not owned; it must outlive the grid or be detached with nullptr.
+    void setDataset(TUnitDataSet* dataset);
+    TUnitDataSet* dataset() const;
+    // Asks "Delete record?" through these (not owned).
+    void setDialogs(Dialogs* dialogs);
+    void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+
+    void focusSearchPanel();
+    void showFindDialog();
+    void findNext();
+
+    TGridView* view() const { return view_; }
+    TUnitGridModel* model() const;
+    QLineEdit* searchEdit() const;
+    TFindDialog* findDialog() const { return find_; }
+
+private:
+    void applySearchText(const QString& text);
+    void report(const std::exception& e);
+    void onFocusChanged(QWidget* old, QWidget* now);
+    bool inRows(const QWidget* w) const;
+
+    TSearchPanel* panel_;
+    TGridView* view_;
+    TFindDialog* find_ = nullptr;
+    ErrorHandler onError_;
+};
+
+} // namespace qen

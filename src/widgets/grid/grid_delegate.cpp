@@ -1,0 +1,83 @@
+#include "grid_delegate.h"
+
+#include "dataset.h"
+#include "unit_grid_model.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace qen {
+
+TGridDelegate::TGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    const int field = TUnitGridModel::columnField(index.column());
+    if (field == TUnitDataSet::TT) {
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,19}")), edit));
+    } else if (TUnitDataSet::fieldMaxLength(field) > 0) {
+        edit->setMaxLength(TUnitDataSet::fieldMaxLength(field));
+    }
+    editor_ = edit;
+    return edit;
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(editor);
+    if (!edit)
+        return;
+    // An unchanged cell is not an edit: the row must not enter edit state for it.
+    if (edit->text() == index.data(Qt::EditRole).toString()) {
+        lastTaken_ = true;
+        return;
+    }
+    lastTaken_ = model->setData(index, edit->text(), Qt::EditRole);
+}
+
+void TGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (editor == editor_)
+        editor_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (!editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    // While a refused value is being reported, the error box takes the focus;
+    // that must not commit the same value a second time.
+    if (committing_ && event->type() == QEvent::FocusOut)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const int k = key->key();
+        if (plain && (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            const bool forward = k != Qt::Key_Backtab && !(k == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
+            committing_ = true;
+            emit commitData(editor);
+            committing_ = false;
+            if (!lastCommitTaken())
+                return true; // keep the editor and its text for correction
+            emit closeEditor(editor, NoHint);
+            emit moveRequested(forward);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusOut) {
+        committing_ = true;
+        const bool handled = QStyledItemDelegate::eventFilter(object, event);
+        committing_ = false;
+        return handled;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+} // namespace qen

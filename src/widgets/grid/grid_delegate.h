@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+namespace qen {
+
+// In-place editor of the grid's cells: a frameless line edit; TT takes digits
+// only, the names at most their field's length. Tab, Shift+Tab and Enter
+// commit the cell and ask the grid to move on (Enter acts as Tab); a value
+// the dataset refuses keeps the editor open with the typed text.
+class TGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TGridDelegate(QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    // The editor now open, or null.
+    QWidget* openEditor() const { return editor_; }
+    // Whether the last value handed to the model was taken.
+    bool lastCommitTaken() const { return lastTaken_; }
+
+signals:
+    void moveRequested(bool forward);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    mutable QPointer<QWidget> editor_;
+    mutable bool lastTaken_ = true;
+    bool committing_ = false;
+};
+
+} // namespace qen

@@ -1,0 +1,46 @@
+#include "search_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace qen {
+
+TSearchPanel::TSearchPanel(QWidget* parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), incremental_(new QLabel(this))
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(6);
+    auto* label = new QLabel(QStringLiteral("Tìm kiếm:"), this);
+    label->setBuddy(edit_);
+    edit_->setObjectName(QStringLiteral("searchText"));
+    edit_->setPlaceholderText(QStringLiteral("Gõ để lọc danh sách theo mọi cột (Ctrl+F)"));
+    edit_->setClearButtonEnabled(true);
+    edit_->setMinimumWidth(260);
+    edit_->setMaximumWidth(420);
+    incremental_->setObjectName(QStringLiteral("incrementalSearch"));
+    layout->addWidget(label);
+    layout->addWidget(edit_, 1);
+    layout->addStretch(0);
+    layout->addWidget(incremental_);
+    connect(edit_, &QLineEdit::textChanged, this, &TSearchPanel::searchTextChanged);
+}
+
+void TSearchPanel::setTextQuietly(const QString& text)
+{
+    if (edit_->text() == text)
+        return;
+    const QSignalBlocker block(edit_);
+    edit_->setText(text);
+}
+
+void TSearchPanel::showIncrementalSearch(const QString& text)
+{
+    incremental_->setText(text.isEmpty() ? QString() : QStringLiteral("Tìm nhanh: %1").arg(text));
+}
+
+} // namespace qen

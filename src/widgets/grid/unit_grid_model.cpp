@@ -1,0 +1,175 @@
+#include "unit_grid_model.h"
+
+#include "dataset.h"
+
+#include <QtGlobal>
+
+namespace qen {
+
+namespace {
+
+struct ColumnInfo {
+    const char* title;
+    int field;
+};
+
+const ColumnInfo kColumns[TUnitGridModel::kColumnCount] = {
+    {"TT", TUnitDataSet::TT},
+    {"TEN_CQ1", TUnitDataSet::TEN_CQ1},
+    {"TEN_CQ2", TUnitDataSet::TEN_CQ2},
+    {"MA_DVSDNS", -1},
+    {"DULIEU", TUnitDataSet::DULIEU},
+};
+
+bool validColumn(int column)
+{
+    return column >= 0 && column < TUnitGridModel::kColumnCount;
+}
+
+} // namespace
+
+QString TUnitGridModel::columnTitle(int column)
+{
+    return validColumn(column) ? QString::fromLatin1(kColumns[column].title) : QString();
+}
+
+int TUnitGridModel::columnField(int column)
+{
+    return validColumn(column) ? kColumns[column].field : -1;
+}
+
+bool TUnitGridModel::columnHidden(int column)
+{
+    return column == ColDULIEU;
+}
+
+TUnitGridModel::TUnitGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TUnitGridModel::detach()
+{
+    if (dataset_)
+        disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = nullptr;
+}
+
+void TUnitGridModel::setDataset(TUnitDataSet* dataset)
+{
+    if (dataset == dataset_)
+        return;
+    beginResetModel();
+    detach();
+    dataset_ = dataset;
+    if (dataset_) {
+        TUnitDataSet* d = dataset_;
+        connect(d, &TUnitDataSet::aboutToReset, this, [this] { beginResetModel(); });
+        connect(d, &TUnitDataSet::reset, this, [this] { endResetModel(); });
+        connect(d, &TUnitDataSet::rowChanged, this, [this](int row) {
+            if (row >= 0 && row < rowCount())
+                emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+        });
+        connect(d, &TUnitDataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
+        connect(d, &TUnitDataSet::rowInserted, this, [this](int row) {
+            endInsertRows();
+            renumberFrom(row + 1);
+        });
+        connect(d, &TUnitDataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+        connect(d, &TUnitDataSet::rowRemoved, this, [this](int row) {
+            endRemoveRows();
+            renumberFrom(row);
+        });
+        // The pointer is already null when this arrives; the rows are gone.
+        connect(d, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            endResetModel();
+        });
+    }
+    endResetModel();
+}
+
+void TUnitGridModel::renumberFrom(int row)
+{
+    const int last = rowCount() - 1;
+    if (row < 0 || row > last)
+        return;
+    emit headerDataChanged(Qt::Vertical, row, last);
+    emit dataChanged(index(row, 0), index(last, kColumnCount - 1), {Qt::BackgroundRole});
+}
+
+int TUnitGridModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !dataset_ || !dataset_->active())
+        return 0;
+    return dataset_->rowCount();
+}
+
+int TUnitGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant TUnitGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !dataset_)
+        return {};
+    const int field = columnField(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return field < 0 ? QString() : dataset_->displayText(index.row(), field);
+    case Qt::TextAlignmentRole:
+        if (index.column() == ColTT)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // Record numbers are 1-based: row 0 is the first, an odd one.
+        if (index.row() % 2 == 0)
+            return oddRowColor();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TUnitGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal)
+        return columnTitle(section);
+    if (section < 0 || section >= rowCount())
+        return {};
+    return section + 1;
+}
+
+Qt::ItemFlags TUnitGridModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const int field = columnField(index.column());
+    if (field >= 0 && field != TUnitDataSet::DULIEU)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TUnitGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !dataset_ || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    try {
+        if (dataset_->currentRow() != index.row())
+            dataset_->setCurrentRow(index.row());
+        if (dataset_->currentRow() != index.row())
+            return false; // the row moved away (a new row before it was dropped)
+        dataset_->setValue(columnField(index.column()), value);
+        return true;
+    } catch (const std::exception& e) {
+        if (onError_)
+            onError_(e);
+        else
+            qWarning("%s", e.what());
+        return false;
+    }
+}
+
+} // namespace qen
