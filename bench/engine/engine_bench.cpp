@@ -55,9 +55,11 @@ double engineRun(const fs::path& db, const fs::path& bk)
     const auto t0 = std::chrono::steady_clock::now();
     const std::string backup = qen::test::backupScript(db.string(), bk.string(), qen::test::backupParams(pw));
     ExecScriptText2(backup.c_str(), onError, nullptr, nullptr, nullptr);
+    const double tb = seconds(t0);
     const std::string restore = qen::test::restoreScript(bk.string(), db.string(), qen::test::restoreParams(pw));
     ExecScriptText2(restore.c_str(), onError, nullptr, nullptr, nullptr);
     const double t = seconds(t0);
+    std::printf("  engine: backup %.2f s, restore %.2f s\n", tb, t - tb);
     if (errors) {
         std::fprintf(stderr, "the engine reported errors\n");
         std::exit(1);
@@ -70,8 +72,10 @@ double gbakRun(const std::string& gbak, const fs::path& db, const fs::path& bk)
 {
     const auto t0 = std::chrono::steady_clock::now();
     runOrDie(sh(gbak) + " -b -g -l -ig " + sh(db.string()) + " " + sh(bk.string()) + " -user SYSDBA");
+    const double tb = seconds(t0);
     runOrDie(sh(gbak) + " -c -rep -o " + sh(bk.string()) + " " + sh(db.string()) + " -user SYSDBA");
     const double t = seconds(t0);
+    std::printf("  gbak:   backup %.2f s, restore %.2f s\n", tb, t - tb);
     fs::remove(bk);
     return t;
 }
