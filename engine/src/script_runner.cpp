@@ -12,6 +12,9 @@ void runScript(std::string_view source, const Callbacks& callbacks, ServicesBack
     const SecretMask mask(source);
     Script script;
     try {
+        // Far above any real script; keeps every pass over the text cheap whatever the input.
+        if (source.size() > kMaxScriptBytes)
+            throw ScriptError({}, "đoạn lệnh dài quá " + std::to_string(kMaxScriptBytes) + " byte");
         script = parseScript(source);
         checkScript(script);
     } catch (const ScriptError& e) {

@@ -3,9 +3,12 @@
 #include "callbacks.h"
 #include "services_backend.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace qen::script {
+
+inline constexpr size_t kMaxScriptBytes = 64 * 1024;
 
 // Parses and checks the whole script, then runs it; a script that does not
 // pass gets exactly one error callback (with the whole script as statement

@@ -9,9 +9,12 @@ namespace {
 constexpr std::string_view kKey = "password";
 constexpr std::string_view kStars = "*****";
 
-// Shorter values would blank out ordinary letters of unrelated texts; they
-// are still hidden after "Password=".
+// Values hidden wherever they show up. Shorter ones would blank out ordinary
+// letters of unrelated texts, and the bounds keep masking cheap on any input;
+// every value is still hidden after "Password=".
 constexpr size_t kMinLiteralSecret = 3;
+constexpr size_t kMaxLiteralSecret = 256;
+constexpr size_t kMaxSecrets = 16;
 
 char lower(char c)
 {
@@ -83,7 +86,8 @@ SecretMask::SecretMask(std::string_view source)
                 ++i;
         }
         for (std::string* s : {&raw, &plain})
-            if (s->size() >= kMinLiteralSecret && std::find(secrets_.begin(), secrets_.end(), *s) == secrets_.end())
+            if (s->size() >= kMinLiteralSecret && s->size() <= kMaxLiteralSecret && secrets_.size() < kMaxSecrets &&
+                std::find(secrets_.begin(), secrets_.end(), *s) == secrets_.end())
                 secrets_.push_back(*s);
     }
     // Longest first, so a value that contains another is hidden whole.

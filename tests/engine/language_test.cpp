@@ -202,6 +202,18 @@ TEST(ScriptLanguage, EmptyScriptCallsNothing)
     }
 }
 
+TEST(ScriptLanguage, OversizedScriptIsRefusedWhole)
+{
+    std::string script;
+    while (script.size() <= qen::script::kMaxScriptBytes)
+        script += "execute ibeblock as begin ibec_progress('x'); end\r\n";
+    CallbackRecorder rec;
+    RecordingBackend backend;
+    qen::script::runScript(script, kRecorded, backend);
+    ASSERT_EQ(kinds(rec), "error");
+    EXPECT_EQ(rec.events[0].second.rfind("Dòng 1, cột 1: đoạn lệnh dài quá", 0), 0u) << rec.events[0].second;
+}
+
 int32_t IBES_CALL throwingProgress(const char*)
 {
     throw std::runtime_error("from the caller");

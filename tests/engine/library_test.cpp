@@ -358,8 +358,9 @@ TEST_F(EngineLibrary, ConnectAttachesAndReportsFailures)
         connectMessage.clear();
         EXPECT_EQ(Connect(c.params.c_str(), onConnectError), c.result) << c.params;
         EXPECT_EQ(connectErrors, c.result ? 0 : 1);
-        if (c.fragment)
+        if (c.fragment) {
             EXPECT_NE(connectMessage.find(c.fragment), std::string::npos) << connectMessage;
+        }
         EXPECT_EQ(connectMessage.find(kPassword), std::string::npos) << connectMessage;
     }
     EXPECT_EQ(Connect(nullptr, nullptr), 0);
