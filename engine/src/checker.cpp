@@ -13,15 +13,6 @@ namespace qen::script {
 
 namespace {
 
-std::string lowered(std::string_view name)
-{
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A local's value as far as it is known before running: a text, or unknown
 // (set only while the block runs). A parameter nobody passes holds no value.
 struct Known {
@@ -39,7 +30,7 @@ public:
         for (const Parameter& p : block_.params) {
             if (!sameName(p.type, allowedType))
                 throw ScriptError(p.pos, "kiểu \"" + p.type + "\" không được hỗ trợ; chỉ dùng \"variant\"");
-            const std::string key = lowered(p.name);
+            const std::string key = nameKey(p.name);
             if (locals_.count(key))
                 throw ScriptError(p.pos, "tham số \"" + p.name + "\" được khai báo hai lần");
             // A progress block's parameter gets each line at run time; a script's own block has no caller to pass one.
@@ -56,7 +47,7 @@ private:
             scratch = Known{true, e.value};
             return scratch;
         }
-        const auto it = locals_.find(lowered(e.value));
+        const auto it = locals_.find(nameKey(e.value));
         if (it == locals_.end())
             throw ScriptError(e.pos, "biến \"" + e.value + "\" chưa được gán giá trị");
         return it->second;
@@ -68,7 +59,7 @@ private:
             if (findBuiltin(a->local))
                 throw ScriptError(s.pos, "\"" + a->local + "\" là tên hàm, không gán được");
             Known scratch;
-            locals_[lowered(a->local)] = read(a->value, scratch);
+            locals_[nameKey(a->local)] = read(a->value, scratch);
             return;
         }
         const Call& call = std::get<Call>(s.action);

@@ -2,35 +2,23 @@
 
 #include "builtins.h"
 #include "checker.h"
+#include "lexer.h"
 
 #include <map>
 #include <optional>
 
 namespace qen::script {
 
-namespace {
-
-std::string lowered(std::string_view name)
-{
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-} // namespace
-
 // The locals of one block run; a parameter nobody passed holds no value.
 class Locals {
 public:
-    void set(std::string_view name, std::optional<std::string> value) { values_[lowered(name)] = std::move(value); }
+    void set(std::string_view name, std::optional<std::string> value) { values_[nameKey(name)] = std::move(value); }
 
     std::optional<std::string> value(const Expression& e) const
     {
         if (e.kind == Expression::Kind::Text)
             return e.value;
-        const auto it = values_.find(lowered(e.value));
+        const auto it = values_.find(nameKey(e.value));
         if (it == values_.end()) // the checker lets no such script through
             throw ScriptError(e.pos, "biến \"" + e.value + "\" chưa được gán giá trị");
         return it->second;

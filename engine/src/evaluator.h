@@ -9,6 +9,8 @@
 
 namespace qen::script {
 
+class Locals;
+
 // Runs a checked script, one top-level block at a time, reporting through the
 // caller's callbacks; every text it hands out goes through the mask first.
 class Evaluator {
@@ -22,7 +24,7 @@ private:
 
     // Returns false when the script must stop.
     bool runTopLevel(const Block& block);
-    Outcome runStatement(const Statement& statement, class Locals& locals);
+    Outcome runStatement(const Statement& statement, Locals& locals);
     void runProgressBlock(const Block& block, const std::string& line);
     std::string textOf(size_t begin, size_t end) const;
 

@@ -119,4 +119,13 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string nameKey(std::string_view name)
+{
+    std::string s(name);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 } // namespace qen::script

@@ -39,4 +39,7 @@ private:
 // Names are compared without regard to case; they are ASCII only.
 bool sameName(std::string_view a, std::string_view b);
 
+// The form under which a name is looked up.
+std::string nameKey(std::string_view name);
+
 } // namespace qen::script
