@@ -10,13 +10,19 @@ void runCommand(Dialogs& dialogs, const QString& title, const std::function<void
 {
     try {
         command();
-    } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
-        dialogs.showError(title, withFullStop(exceptionText(e)));
+        showCommandError(dialogs, title, e);
     } catch (...) {
         // Nothing may unwind into the event loop.
         dialogs.showError(title, QStringLiteral("Lỗi không xác định."));
     }
+}
+
+void showCommandError(Dialogs& dialogs, const QString& title, const std::exception& error)
+{
+    if (dynamic_cast<const SilentAbort*>(&error))
+        return;
+    dialogs.showError(title, withFullStop(exceptionText(error)));
 }
 
 } // namespace qen

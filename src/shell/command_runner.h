@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 namespace qen {
@@ -12,5 +13,8 @@ class Dialogs;
 // abort shows nothing, every other error goes to the error box titled
 // title, and the window stays usable.
 void runCommand(Dialogs& dialogs, const QString& title, const std::function<void()>& command);
+
+// Shows one error as runCommand would; the silent abort shows nothing.
+void showCommandError(Dialogs& dialogs, const QString& title, const std::exception& error);
 
 } // namespace qen

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "connection.h"
+#include "dataset.h"
+#include "ibescript_component.h"
+#include "package_scripts.h"
 #include "plain_text_log.h"
-#include "script_library_check.h"
+#include "settings.h"
+#include "transaction.h"
+#include "zipper.h"
 
 #include <QWidget>
 
@@ -19,8 +25,14 @@ class Dialogs;
 // command buttons and the operation log. Its layout is resources/DERIRE.ui.
 // Each command runs from its button's click handler through runCommand, so an
 // error is shown in the error box and the window stays usable.
-// Building it loads the script engine library; that raises when the library
-// is missing or unusable, and then there is no window.
+//
+// It owns every component: the script engine bridge first, since building it
+// loads the library and there is no window without one; then the connection,
+// transaction and unit dataset the grid shows, and the archiver.
+//
+// While "4. Tạo file" runs, the engine reports progress and the window keeps
+// handling events; the other commands and the folder fields are disabled then
+// and a close is refused until the run has ended.
 class TDERIREForm : public QWidget {
     Q_OBJECT
 
@@ -31,6 +43,12 @@ public:
     Ui::TDERIREForm& controls() { return *ui_; }
     LogSink& log() { return log_; }
     Dialogs& dialogs() { return dialogs_; }
+    TUnitDataSet& units() { return qdmdv; }
+    TIBEScriptComponent& scriptEngine() { return IBEScriptCom; }
+    bool scriptRunning() const { return busy_; }
+
+    void RunBackupScript(const QString& databasePath, const QString& backupPath);
+    void RunRestoreScript(const QString& backupPath, const QString& databasePath);
 
 public slots:
     void Button3Click();
@@ -39,19 +57,29 @@ public slots:
     void btChap_nhanClick();
     void Button4Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
-    // The commands; the integrator fills these in from the unit database and package code.
     void openCommand();
     void keepSelectedUnitCommand();
     void deleteSelectedUnitCommand();
     void createPackageCommand();
 
     void run(void (TDERIREForm::*command)());
+    void setCommandsEnabled(bool enabled);
 
     Dialogs& dialogs_;
-    ScriptLibraryCheck IBEScriptCom; // first: no window is built without the library
+    TIBEScriptComponent IBEScriptCom;
     std::unique_ptr<Ui::TDERIREForm> ui_;
     PlainTextLog log_;
+    Settings settings_;
+    TConnection cnn;
+    TTransaction Trans{cnn};
+    TUnitDataSet qdmdv{cnn, Trans};
+    Zipper Zip;
+    PackageScripts scripts_;
+    bool busy_ = false;
 };
 
 } // namespace qen

@@ -2,7 +2,7 @@
 #include "error_box.h"
 #include "errors.h"
 #include "recording_dialogs.h"
-#include "script_library_check.h"
+#include "bridge_errors.h"
 
 #include <QRegularExpression>
 
@@ -77,8 +77,8 @@ TEST(ErrorBox, RuntimeErrorHasEightHexDigits)
 
 TEST(ErrorBox, KindIsTheClassNameWithoutNamespaces)
 {
-    EXPECT_EQ(qen::exceptionKind(qen::ScriptLibraryCheck::EOSError(2, "x")), QStringLiteral("EOSError"));
-    EXPECT_EQ(qen::exceptionKind(qen::ScriptLibraryCheck::EIBEScriptError("x")), QStringLiteral("EIBEScriptError"));
+    EXPECT_EQ(qen::exceptionKind(qen::EOSError(2, "x")), QStringLiteral("EOSError"));
+    EXPECT_EQ(qen::exceptionKind(qen::EIBEScriptError("x")), QStringLiteral("EIBEScriptError"));
     EXPECT_EQ(qen::exceptionKind(std::runtime_error("x")), QStringLiteral("runtime_error"));
     EXPECT_EQ(qen::exceptionText(qen::Error(QStringLiteral("Lỗi đọc"))), QStringLiteral("Lỗi đọc"));
     EXPECT_EQ(qen::exceptionText(std::runtime_error("plain")), QStringLiteral("plain"));
@@ -86,11 +86,11 @@ TEST(ErrorBox, KindIsTheClassNameWithoutNamespaces)
 
 TEST(ErrorBox, OsErrorCarriesCodeAndTrimmedSystemText)
 {
-    EXPECT_EQ(qen::osErrorMessage(2, QStringLiteral("No such file or directory")),
+    EXPECT_EQ(qen::EOSError::message(2, QStringLiteral("No such file or directory")),
               QStringLiteral("System Error.  Code: 2.\r\nNo such file or directory"));
-    EXPECT_EQ(qen::osErrorMessage(8, QStringLiteral("lib.dll: invalid ELF header. \r\n..")),
+    EXPECT_EQ(qen::EOSError::message(8, QStringLiteral("lib.dll: invalid ELF header. \r\n..")),
               QStringLiteral("System Error.  Code: 8.\r\nlib.dll: invalid ELF header"));
-    EXPECT_EQ(qen::osErrorMessage(0, QStringLiteral("ignored")), QStringLiteral("A call to an OS function failed"));
+    EXPECT_EQ(qen::EOSError::message(0, QStringLiteral("ignored")), QStringLiteral("A call to an OS function failed"));
 }
 
 TEST(CommandRunner, ShowsEveryErrorButTheSilentAbortAndReturnsNormally)

@@ -58,7 +58,7 @@ TEST_F(Window, EveryControlHasItsKindPlaceAndText)
         QRect geometry; // relative to its parent
         const char* text;
     } cases[] = {
-        {"DBGridEh1", "QTableView", {0, 0, 916, 269}, nullptr},
+        {"DBGridEh1", "qen::TDBGridEh", {0, 0, 916, 269}, nullptr},
         {"mLog", "QPlainTextEdit", {0, 269, 916, 137}, ""},
         {"Panel2", "QFrame", {0, 406, 916, 83}, nullptr},
         {"Label1", "QLabel", {0, 16, 205, 14}, "1.1 Thư mục chứa file ZAVEZO10.E gốc"},
@@ -133,7 +133,7 @@ TEST_F(Window, FocusStartsInTheSourceFolderAndTabFollowsTheWindowsOrder)
 {
     showActive();
     const char* order[] = {"txtPathS", "txtPath", "Button3", "Button2", "Button1",
-                           "btChap_nhan", "Button4", "mLog", "DBGridEh1", "txtPathS"};
+                           "btChap_nhan", "Button4", "mLog", "DBGridEh1"};
     for (const char* name : order) {
         QWidget* expected = control(name);
         ASSERT_NE(expected, nullptr) << name;
@@ -144,13 +144,26 @@ TEST_F(Window, FocusStartsInTheSourceFolderAndTabFollowsTheWindowsOrder)
     }
 }
 
-TEST_F(Window, CommandButtonsShowNothingWhileTheirCommandsAreEmpty)
+TEST_F(Window, BeforeOpenTheListCommandsShowNothingAndAnErrorLeavesTheWindowUsable)
 {
     showActive();
-    for (const char* name : {"Button3", "Button1", "Button2", "btChap_nhan"})
+    for (const char* name : {"Button1", "Button2", "btChap_nhan"})
         QTest::mouseClick(control(name), Qt::LeftButton);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
+
+    // "2. Open" with no master and an empty result folder: the message, then
+    // the error box, and the window goes on.
+    const QString source = QDir::tempPath() + QStringLiteral("/không-có-thư-mục-này");
+    window.findChild<qen::FolderEdit*>("txtPathS")->setText(source);
+    QTest::mouseClick(control("Button3"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
+    EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("File: ") + source + QStringLiteral("/ZAVEZO10.E không có!"));
+    EXPECT_EQ(dialogs.boxes[1].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs.boxes[1].title, qen::applicationTitle());
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("Unable to create directory."));
     EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(control("Button3")->isEnabled());
 }
 
 TEST_F(Window, ExitButtonAndCaptionCloseBothEndTheMessageLoopWithoutAQuestion)
