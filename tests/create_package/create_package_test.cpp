@@ -9,8 +9,8 @@
 #include "result_path.h"
 #include "transaction.h"
 #include "zipper.h"
+#include "sample_db.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace qen::test;
+
 const QString kPassword = QStringLiteral("any-password");
 
 class RecordingLog : public qen::LogSink {
@@ -27,27 +29,6 @@ public:
     void appendLine(const QString& line) override { lines << line; }
     QStringList lines;
 };
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
-
-// TT, length and hash of each unit's data, through isql-fb as a peer.
-QString unitsOf(const QString& database)
-{
-    QProcess isql;
-    isql.start(QStringLiteral(ISQL), {"-u", "SYSDBA", "-ch", "UTF8", "-q", database});
-    isql.write("set heading off; select TT, octet_length(DULIEU), hash(DULIEU) from DMDV order by TT;\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished(60000);
-    return QString::fromUtf8(isql.readAllStandardOutput()).simplified();
-}
 
 QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
@@ -60,6 +41,12 @@ QString runTool(const QString& program, const QStringList& args, int* exitCode =
     return QString::fromUtf8(p.readAll());
 }
 
+// One unit of the fixture's 20000-byte blobs, with that TT.
+bool holdsOnly(const QString& digest, int tt)
+{
+    return digest.startsWith(QString::number(tt) + u' ') && digest.count(QStringLiteral(" 20000 ")) == 1;
+}
+
 class CreatePackageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -70,10 +57,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(source));
         ASSERT_TRUE(QDir().mkpath(result));
         master = source + QStringLiteral("/ZAVEZO10.E");
-        int rc = 0;
-        const QString out = runTool(QStringLiteral(MAKE_SAMPLE_DB),
-                                    {"--out", master, "--units", "12", "--blob-bytes", "20000"}, &rc);
-        ASSERT_EQ(rc, 0) << out.toStdString();
+        ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 12, 20000));
         masterHash = fileHash(master);
         resultText = result;
         scripts.setPassword(kPassword);
@@ -141,8 +125,8 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
     openWorkingCopy(result);
     keepOnly(7);
     cnn.close();
-    const QString expected = unitsOf(inResult("ZAVEZO10.E"));
-    ASSERT_TRUE(expected.startsWith(QStringLiteral("7 20000 "))) << expected.toStdString();
+    const QString expected = unitsDigest(inResult("ZAVEZO10.E"));
+    ASSERT_TRUE(holdsOnly(expected, 7)) << expected.toStdString();
     cnn.open();
     qdmdv.open();
 
@@ -174,7 +158,7 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
     const QString unpacked = tmp.path() + QStringLiteral("/unpacked");
     runTool(QStringLiteral("unzip"), {"-q", package, "-d", unpacked}, &rc);
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(unitsOf(unpacked + QStringLiteral("/ZAVEZO10.E")), expected);
+    EXPECT_EQ(unitsDigest(unpacked + QStringLiteral("/ZAVEZO10.E")), expected);
 
     // A second click finds the list closed and does nothing.
     const QStringList before = log.lines;
@@ -215,7 +199,7 @@ TEST_F(CreatePackageTest, FailedBackupKeepsTheWorkingCopyAndSaysNoPackage)
     EXPECT_TRUE(log.lines.last().contains(inResult("ZAVEZO10.E")));
     EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(),
                             [](const QString& l) { return l.startsWith(QStringLiteral("Lỗi: ")); }));
-    EXPECT_TRUE(unitsOf(inResult("ZAVEZO10.E")).startsWith(QStringLiteral("3 20000 ")));
+    EXPECT_TRUE(holdsOnly(unitsDigest(inResult("ZAVEZO10.E")), 3));
     EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP"))) << "a stale package would look like a result";
 }
 
@@ -230,7 +214,7 @@ TEST_F(CreatePackageTest, FailedRestoreKeepsWorkingCopyAndBackup)
 
     expectNotMadeAndMasterUntouched();
     EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
-    EXPECT_TRUE(unitsOf(inResult("ZAVEZO10.E")).startsWith(QStringLiteral("4 20000 ")));
+    EXPECT_TRUE(holdsOnly(unitsDigest(inResult("ZAVEZO10.E")), 4));
     EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP")));
 }
 
@@ -265,7 +249,7 @@ TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
         expectNotMadeAndMasterUntouched();
         EXPECT_EQ(fileHash(inResult("QEN10LIC.ZIP")), oldPackage);
         EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
-        EXPECT_FALSE(unitsOf(inResult("ZAVEZO10.E")).isEmpty());
+        EXPECT_FALSE(unitsDigest(inResult("ZAVEZO10.E")).isEmpty());
         QFile::setPermissions(inResult("QEN10LIC.ZIP"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,6 +47,23 @@ void makeDbWithDdl(const QString& path, const QString& ddl)
     runIsql(QString(), QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n%2\nCOMMIT;\n")
                            .arg(path, ddl));
     ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+QString unitsDigest(const QString& path)
+{
+    return runIsql(path, QStringLiteral("set heading off;\n"
+                                        "select TT, TEN_CQ1, octet_length(DULIEU), hash(DULIEU) from DMDV order by TT;\n"))
+        .simplified();
 }
 
 } // namespace qen::test

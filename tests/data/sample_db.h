@@ -17,6 +17,13 @@ QString runIsql(const QString& path, const QString& input);
 // Creates an empty database with the given DDL, through isql-fb.
 void makeDbWithDdl(const QString& path, const QString& ddl);
 
+// SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileHash(const QString& path);
+
+// TT, TEN_CQ1, the length and the hash of DULIEU of every unit, through isql-fb,
+// in one line: what a copy must hold to be the same units.
+QString unitsDigest(const QString& path);
+
 // A password made up for tests; embedded mode does not check it.
 inline const QString kTestPassword = QStringLiteral("test-pw-7c1e");
 

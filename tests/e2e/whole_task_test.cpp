@@ -7,12 +7,12 @@
 #include "engine_process.h"
 #include "folder_edit.h"
 #include "recording_dialogs.h"
+#include "sample_db.h"
 #include "script_library_provisioning.h"
 #include "ui_DERIRE.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -28,36 +28,17 @@
 
 namespace {
 
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
+using namespace qen::test;
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr, const QByteArray& input = {})
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
     p.waitForFinished(120000);
     if (exitCode)
         *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAll());
-}
-
-// TT, names, length and hash of each unit's data, through isql-fb as a peer.
-QString unitsOf(const QString& database)
-{
-    return run(QStringLiteral(ISQL), {"-u", "SYSDBA", "-ch", "UTF8", "-q", database}, nullptr,
-               "set heading off; select TT, TEN_CQ1, octet_length(DULIEU), hash(DULIEU) from DMDV order by TT;\n")
-        .simplified();
 }
 
 TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
@@ -68,12 +49,10 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     const QString result = tmp.path() + QStringLiteral("/kết quả/đơn vị 1");
     ASSERT_TRUE(QDir().mkpath(source));
     const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 25, 30000));
     int rc = -1;
-    const QString made =
-        run(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", "25", "--blob-bytes", "30000"}, &rc);
-    ASSERT_EQ(rc, 0) << made.toStdString();
     // Reading it attaches, which rewrites its header: take the hash after that.
-    const QString masterUnits = unitsOf(master);
+    const QString masterUnits = unitsDigest(master);
     const QByteArray masterHash = fileHash(master);
 
     RecordingDialogs dialogs;
@@ -168,10 +147,10 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     unzClose(zip);
 
     // Only the kept unit, its data as in the master.
-    const QString keptUnit = unitsOf(unpacked);
+    const QString keptUnit = unitsDigest(unpacked);
     EXPECT_TRUE(keptUnit.startsWith(QStringLiteral("9 "))) << keptUnit.toStdString();
     EXPECT_TRUE(masterUnits.contains(keptUnit)) << keptUnit.toStdString();
-    EXPECT_EQ(keptUnit, unitsOf(result + QStringLiteral("/ZAVEZO10.E")));
+    EXPECT_EQ(keptUnit, unitsDigest(result + QStringLiteral("/ZAVEZO10.E")));
 
     // For the README: the window after a run.
     if (const QByteArray dir = qgetenv("QEN_SCREENSHOT_DIR"); !dir.isEmpty())

@@ -32,16 +32,6 @@ public:
     QStringList messages;
 };
 
-QByteArray hashOf(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
-}
-
 class OpenCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,12 +42,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(source));
         master = source + QStringLiteral("/ZAVEZO10.E");
         qen::test::makeSampleDb(master, 12, 2000);
-        masterHash = hashOf(master);
+        masterHash = test::fileHash(master);
     }
     void TearDown() override
     {
         // The master copy is never changed, whatever the command did.
-        EXPECT_EQ(hashOf(master), masterHash);
+        EXPECT_EQ(test::fileHash(master), masterHash);
     }
 
     void run(const QString& sourceText, const QString& resultText)
@@ -195,7 +185,7 @@ TEST(FileCopy, CompleteCopyNeverReplacesAndLeavesNoTemporaryFile)
         f.write(content);
     }
     ASSERT_TRUE(copyFileNoReplace(from, to));
-    EXPECT_EQ(hashOf(to), hashOf(from));
+    EXPECT_EQ(test::fileHash(to), test::fileHash(from));
 
     {
         QFile f(from);
