@@ -4,6 +4,7 @@
 // restore through the bridge (the program's own scripts), and by
 // `gbak -b -g -l -ig` then `gbak -c -rep -o` on the same file. Reports the
 // times of each round and the ratio bridge / gbak.
+#include "bench_process.h"
 #include "engine_process.h"
 #include "ibescript_component.h"
 #include "script_text.h"
@@ -54,23 +55,8 @@ Options parse(const QStringList& arguments)
     return options;
 }
 
-void runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error((program + u' ' + arguments.join(u' ') + QStringLiteral(" failed")).toStdString());
-}
-
-void copyFresh(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw std::runtime_error("cannot copy " + from.toStdString());
-}
+using qen::bench::copyFresh;
+using qen::bench::runProcess;
 
 // The create-package command's two steps: back up, drop the working copy, restore.
 double throughBridge(qen::TIBEScriptComponent& bridge, const QString& database, const QString& backup)

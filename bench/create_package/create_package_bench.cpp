@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "create_package_command.h"
 #include "dataset.h"
+#include "bench_process.h"
 #include "engine_process.h"
 #include "ibescript_component.h"
 #include "log_sink.h"
@@ -37,23 +38,8 @@ public:
     int lines = 0;
 };
 
-void runProcess(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error((program + u' ' + arguments.join(u' ') + QStringLiteral(" failed")).toStdString());
-}
-
-void copyFresh(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw std::runtime_error("cannot copy " + from.toStdString());
-}
+using qen::bench::copyFresh;
+using qen::bench::runProcess;
 
 // Prepared outside the timing: the working copy opened (and pruned) as "2. Open" and "3.1" leave it.
 double command(const QString& master, const QString& folder, bool prune)

@@ -30,17 +30,6 @@ public:
     QStringList lines;
 };
 
-QString runTool(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
-}
-
 // One unit of the fixture's 20000-byte blobs, with that TT.
 bool holdsOnly(const QString& digest, int tt)
 {

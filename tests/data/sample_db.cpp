@@ -49,6 +49,17 @@ void makeDbWithDdl(const QString& path, const QString& ddl)
     ASSERT_TRUE(QFileInfo::exists(path));
 }
 
+QString runTool(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,6 +17,10 @@ QString runIsql(const QString& path, const QString& input);
 
 // Creates an empty database with the given DDL, through isql-fb.
 void makeDbWithDdl(const QString& path, const QString& ddl);
+
+// Runs a program to its end (at most two minutes); returns its merged output
+// and, when asked, its exit code.
+QString runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
 
 // SHA-256 of a file's bytes; empty when it cannot be read.
 QByteArray fileHash(const QString& path);

@@ -30,17 +30,6 @@ namespace {
 
 using namespace qen::test;
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = p.exitCode();
-    return QString::fromUtf8(p.readAll());
-}
-
 TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
 {
     QTemporaryDir tmp;
@@ -117,7 +106,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     const QString package = result + QStringLiteral("/QEN10LIC.ZIP");
     EXPECT_EQ(QDir(result).entryList(QDir::Files, QDir::Name), (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
 
-    const QString tested = run(QStringLiteral("unzip"), {"-t", package}, &rc);
+    const QString tested = runTool(QStringLiteral("unzip"), {"-t", package}, &rc);
     EXPECT_EQ(rc, 0) << tested.toStdString();
 
     // zlib's own reader: one entry, bare name, bits 1 and 2, CRC right.

@@ -15,7 +15,7 @@ namespace {
 
 QString parameters(const QString& password, const QString& options)
 {
-    return QStringLiteral("clientlib=") + kScriptClientLibrary + QStringLiteral(";Password=") + password
+    return QStringLiteral("clientlib=") + kClientLibraryName + QStringLiteral(";Password=") + password
          + QStringLiteral("; User=SYSDBA; ") + options;
 }
 

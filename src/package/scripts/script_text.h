@@ -1,16 +1,10 @@
 #pragma once
 
+#include "embedded_engine.h"
+
 #include <QString>
 
 namespace qen {
-
-// The client library the engine reaches the database through: the embedded
-// build's name on this platform.
-#ifdef _WIN32
-inline const QString kScriptClientLibrary = QStringLiteral("fbembed.dll");
-#else
-inline const QString kScriptClientLibrary = QStringLiteral("libfbclient.so.2");
-#endif
 
 // A value placed in a script: single quotes around it, each quote inside doubled.
 QString quoteScriptText(const QString& value);
