@@ -186,7 +186,7 @@ void TGridView::updateIndicator()
 int TGridView::enterRow(int row)
 {
     TUnitDataSet* ds = dataset();
-    if (following_ || !ds || !ds->active() || row == ds->currentRow())
+    if (following_ || model_->changingRows() || !ds || !ds->active() || row == ds->currentRow())
         return row;
     if (!commitEditor())
         return -1;

@@ -61,20 +61,34 @@ void TUnitGridModel::setDataset(TUnitDataSet* dataset)
     dataset_ = dataset;
     if (dataset_) {
         TUnitDataSet* d = dataset_;
-        connect(d, &TUnitDataSet::aboutToReset, this, [this] { beginResetModel(); });
-        connect(d, &TUnitDataSet::reset, this, [this] { endResetModel(); });
+        connect(d, &TUnitDataSet::aboutToReset, this, [this] {
+            changing_ = true;
+            beginResetModel();
+        });
+        connect(d, &TUnitDataSet::reset, this, [this] {
+            endResetModel();
+            changing_ = false;
+        });
         connect(d, &TUnitDataSet::rowChanged, this, [this](int row) {
             if (row >= 0 && row < rowCount())
                 emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
         });
-        connect(d, &TUnitDataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
+        connect(d, &TUnitDataSet::aboutToInsertRow, this, [this](int row) {
+            changing_ = true;
+            beginInsertRows({}, row, row);
+        });
         connect(d, &TUnitDataSet::rowInserted, this, [this](int row) {
             endInsertRows();
+            changing_ = false;
             renumberFrom(row + 1);
         });
-        connect(d, &TUnitDataSet::aboutToRemoveRow, this, [this](int row) { beginRemoveRows({}, row, row); });
+        connect(d, &TUnitDataSet::aboutToRemoveRow, this, [this](int row) {
+            changing_ = true;
+            beginRemoveRows({}, row, row);
+        });
         connect(d, &TUnitDataSet::rowRemoved, this, [this](int row) {
             endRemoveRows();
+            changing_ = false;
             renumberFrom(row);
         });
         // The pointer is already null when this arrives; the rows are gone.
@@ -109,7 +123,7 @@ int TUnitGridModel::columnCount(const QModelIndex& parent) const
 
 QVariant TUnitGridModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !dataset_)
+    if (!index.isValid() || !dataset_ || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
     const int field = columnField(index.column());
     switch (role) {
@@ -143,7 +157,7 @@ QVariant TUnitGridModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags TUnitGridModel::flags(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const int field = columnField(index.column());

@@ -41,6 +41,9 @@ public:
     void setDataset(TUnitDataSet* dataset);
     TUnitDataSet* dataset() const { return dataset_; }
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    // True while rows come, go or are replaced: the view then moves its
+    // cursor on its own, which is no move of the dataset.
+    bool changingRows() const { return changing_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -58,6 +61,7 @@ private:
 
     QPointer<TUnitDataSet> dataset_;
     ErrorHandler onError_;
+    bool changing_ = false;
 };
 
 } // namespace qen

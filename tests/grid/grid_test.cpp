@@ -1,0 +1,568 @@
+#include "grid_test.h"
+
+#include "dbgrideh.h"
+#include "find_dialog.h"
+#include "grid_view.h"
+#include "unit_grid_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qen;
+using qen::test::Session;
+
+namespace {
+
+constexpr int kUnits = 24;
+using Col = TUnitGridModel::Column;
+
+} // namespace
+
+void GridTest::init()
+{
+    QVERIFY(dir_.isValid());
+    static int n = 0;
+    path_ = dir_.filePath(QStringLiteral("ZAVEZO10_%1.E").arg(++n));
+    QVERIFY(qen::test::makeSampleDb(path_, kUnits));
+    session_ = std::make_unique<Session>(path_);
+    session_->open();
+
+    dialogs_ = {};
+    errors_ = {};
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    other_ = new QLineEdit(window_.get());
+    grid_ = new TDBGridEh(window_.get());
+    layout->addWidget(other_);
+    layout->addWidget(grid_, 1);
+    grid_->setDialogs(&dialogs_);
+    grid_->setErrorHandler([this](const std::exception& e) { errors_(e); });
+    grid_->setDataset(&session_->qdmdv);
+    window_->resize(916, 320);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    view()->setFocus();
+    QTRY_VERIFY(view()->hasFocus());
+}
+
+void GridTest::cleanup()
+{
+    window_.reset();
+    grid_ = nullptr;
+    other_ = nullptr;
+    session_.reset();
+}
+
+TGridView* GridTest::view() const
+{
+    return grid_->view();
+}
+
+int GridTest::currentColumn() const
+{
+    return view()->currentIndex().column();
+}
+
+int GridTest::currentRow() const
+{
+    return view()->currentIndex().row();
+}
+
+void GridTest::press(int key, Qt::KeyboardModifiers mods)
+{
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+}
+
+void GridTest::type(const QString& text)
+{
+    // Each key goes where the keyboard would send it: the first opens an editor.
+    for (const QChar c : text) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, c.toLatin1() ? c.toLatin1() : 'x');
+    }
+}
+
+QLineEdit* GridTest::openEditor() const
+{
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+}
+
+// --- model -----------------------------------------------------------------
+
+void GridTest::modelPassesTester()
+{
+    TUnitGridModel* model = grid_->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    TUnitDataSet& ds = session_->qdmdv;
+    QCOMPARE(model->rowCount(), kUnits);
+
+    ds.setFilterText(QStringLiteral("1"));
+    QVERIFY(model->rowCount() < kUnits);
+    ds.setFilterText(QString());
+    ds.setCurrentRow(3);
+    ds.insert();
+    QCOMPARE(model->rowCount(), kUnits + 1);
+    QCOMPARE(model->headerData(kUnits, Qt::Vertical).toInt(), kUnits + 1);
+    ds.setValue(TUnitDataSet::TT, 5000);
+    ds.post();
+    ds.setCurrentRow(0);
+    ds.remove();
+    QCOMPARE(model->rowCount(), kUnits);
+    ds.append();
+    ds.cancel();
+    QVERIFY(model->setData(model->index(2, Col::ColTEN_CQ2), QStringLiteral("Tên mới")));
+    QCOMPARE(model->index(2, Col::ColTEN_CQ2).data().toString(), QStringLiteral("Tên mới"));
+    ds.checkBrowseMode();
+    session_->close();
+    QCOMPARE(model->rowCount(), 0);
+    session_->open();
+    QCOMPARE(model->rowCount(), kUnits);
+    QVERIFY(errors_.texts.isEmpty());
+}
+
+void GridTest::columnsTitlesAndWidths()
+{
+    TUnitGridModel* model = grid_->model();
+    const QStringList titles{"TT", "TEN_CQ1", "TEN_CQ2", "MA_DVSDNS", "DULIEU"};
+    QCOMPARE(model->columnCount(), titles.size());
+    for (int c = 0; c < titles.size(); ++c)
+        QCOMPARE(model->headerData(c, Qt::Horizontal).toString(), titles.at(c));
+
+    QHeaderView* h = view()->horizontalHeader();
+    QCOMPARE(h->sectionSize(Col::ColTT), 43);
+    const int digit = view()->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    QCOMPARE(h->sectionSize(Col::ColTEN_CQ1), 60 * digit + 4);
+    QCOMPARE(h->sectionSize(Col::ColTEN_CQ2), 60 * digit + 4);
+    QVERIFY(h->sectionSize(Col::ColMA_DVSDNS) >= view()->fontMetrics().horizontalAdvance(QStringLiteral("MA_DVSDNS")));
+    QVERIFY(h->isSectionHidden(Col::ColDULIEU));
+    QCOMPARE(view()->shownColumns(), (QList<int>{0, 1, 2, 3}));
+
+    // MA_DVSDNS has no field: empty and not editable; DULIEU never editable.
+    for (int r = 0; r < model->rowCount(); ++r)
+        QCOMPARE(model->index(r, Col::ColMA_DVSDNS).data().toString(), QString());
+    QVERIFY(!(model->flags(model->index(0, Col::ColMA_DVSDNS)) & Qt::ItemIsEditable));
+    QVERIFY(!(model->flags(model->index(0, Col::ColDULIEU)) & Qt::ItemIsEditable));
+    QVERIFY(model->flags(model->index(0, Col::ColTT)) & Qt::ItemIsEditable);
+
+    // Columns can be resized and moved by the user; Tab then follows the shown order.
+    QVERIFY(h->sectionsMovable());
+    QCOMPARE(h->sectionResizeMode(Col::ColTEN_CQ1), QHeaderView::Interactive);
+    h->moveSection(h->visualIndex(Col::ColTEN_CQ2), 0);
+    QCOMPARE(view()->shownColumns(), (QList<int>{2, 0, 1, 3}));
+
+    // Row heights fit one line of the font.
+    QVERIFY(view()->rowHeight(0) >= view()->fontMetrics().height());
+    QVERIFY(view()->rowHeight(0) <= view()->fontMetrics().height() + 8);
+}
+
+void GridTest::recordNumbersAndOddRowColour()
+{
+    TUnitGridModel* model = grid_->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        QCOMPARE(model->headerData(r, Qt::Vertical).toInt(), r + 1);
+
+    // Paint a cell of TEN_CQ2 away from its text and the focus cell.
+    const QImage shot = view()->viewport()->grab().toImage();
+    const int x = qMin(view()->columnViewportPosition(Col::ColTEN_CQ2) + view()->columnWidth(Col::ColTEN_CQ2),
+                       view()->viewport()->width()) - 6;
+    auto colourOfRow = [&](int row) {
+        const int y = view()->rowViewportPosition(row) + view()->rowHeight(row) / 2;
+        return QColor(shot.pixel(shot.devicePixelRatio() * x, shot.devicePixelRatio() * y));
+    };
+    QCOMPARE(colourOfRow(0), QColor(235, 240, 245));
+    QCOMPARE(colourOfRow(2), QColor(235, 240, 245));
+    QCOMPARE(colourOfRow(1), view()->palette().color(QPalette::Base));
+    QCOMPARE(colourOfRow(3), view()->palette().color(QPalette::Base));
+
+    // A new row renumbers the rows below it, and their colours follow.
+    view()->goToCell(1, Col::ColTT);
+    press(Qt::Key_Insert);
+    QCOMPARE(session_->qdmdv.state(), TUnitDataSet::State::Insert);
+    QCOMPARE(session_->qdmdv.currentRow(), 1);
+    QCOMPARE(model->headerData(kUnits, Qt::Vertical).toInt(), kUnits + 1);
+    QCOMPARE(model->index(2, Col::ColTT).data(Qt::BackgroundRole).value<QColor>(), QColor(235, 240, 245));
+    QVERIFY(!model->index(1, Col::ColTT).data(Qt::BackgroundRole).isValid());
+
+    // With a filter the numbers count the rows shown.
+    press(Qt::Key_Escape);
+    session_->qdmdv.setFilterText(QStringLiteral("2"));
+    QVERIFY(model->rowCount() > 1);
+    QCOMPARE(model->headerData(0, Qt::Vertical).toInt(), 1);
+    QCOMPARE(model->headerData(1, Qt::Vertical).toInt(), 2);
+}
+
+// --- editing ---------------------------------------------------------------
+
+void GridTest::editedCellIsCommittedWhenTheRowIsLeft()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    const qint64 tt = ds.value(3, TUnitDataSet::TT).toLongLong();
+    view()->goToCell(3, Col::ColTEN_CQ1);
+    press(Qt::Key_F2);
+    QLineEdit* editor = openEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), ds.displayText(3, TUnitDataSet::TEN_CQ1));
+    editor->selectAll();
+    editor->insert(QStringLiteral("Sở Tư pháp tỉnh Bình Định")); // as an input method types it
+    press(Qt::Key_Return); // commits the cell, the row is still being edited
+    QCOMPARE(ds.state(), TUnitDataSet::State::Edit);
+    QCOMPARE(currentColumn(), int(Col::ColTEN_CQ2));
+    press(Qt::Key_Down);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QCOMPARE(currentRow(), 4);
+    QCOMPARE(ds.currentRow(), 4);
+    QVERIFY(errors_.texts.isEmpty());
+
+    window_.reset();
+    session_->close();
+    const QString out = qen::test::runIsql(path_, QStringLiteral("SELECT TEN_CQ1 FROM DMDV WHERE TT = %1;\n").arg(tt));
+    QVERIFY2(out.contains(QStringLiteral("Sở Tư pháp tỉnh Bình Định")), qPrintable(out));
+}
+
+void GridTest::enterInEditorMovesOnAndEscCancelsTheRow()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString before = ds.displayText(0, TUnitDataSet::TEN_CQ2);
+    view()->goToCell(0, Col::ColTEN_CQ2);
+    press(Qt::Key_F2);
+    QVERIFY(openEditor());
+    openEditor()->selectAll();
+    openEditor()->insert(QStringLiteral("tạm"));
+    press(Qt::Key_Enter);
+    QCOMPARE(currentColumn(), int(Col::ColMA_DVSDNS));
+    QCOMPARE(ds.displayText(0, TUnitDataSet::TEN_CQ2), QStringLiteral("tạm"));
+    QCOMPARE(ds.state(), TUnitDataSet::State::Edit);
+
+    press(Qt::Key_Escape);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QCOMPARE(ds.displayText(0, TUnitDataSet::TEN_CQ2), before);
+    QCOMPARE(grid_->model()->index(0, Col::ColTEN_CQ2).data().toString(), before);
+    QCOMPARE(qen::test::storedNames(path_).size(), kUnits);
+}
+
+void GridTest::refusedPostKeepsTheRow()
+{
+    // TT of the next row: the engine refuses the duplicate key.
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString taken = ds.displayText(1, TUnitDataSet::TT);
+    const QString own = ds.displayText(0, TUnitDataSet::TT);
+    view()->goToCell(0, Col::ColTT);
+    press(Qt::Key_F2);
+    QVERIFY(openEditor());
+    openEditor()->selectAll();
+    QTest::keyClicks(openEditor(), taken);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Down);
+
+    QCOMPARE(errors_.texts.size(), 1);
+    QVERIFY2(errors_.texts.first().contains(QStringLiteral("PRIMARY")) ||
+                 errors_.texts.first().contains(QStringLiteral("unique"), Qt::CaseInsensitive),
+             qPrintable(errors_.texts.first()));
+    QCOMPARE(ds.state(), TUnitDataSet::State::Edit);
+    QCOMPARE(ds.currentRow(), 0);
+    QCOMPARE(currentRow(), 0);
+    QCOMPARE(ds.displayText(0, TUnitDataSet::TT), taken);
+
+    press(Qt::Key_Escape);
+    QCOMPARE(ds.displayText(0, TUnitDataSet::TT), own);
+    press(Qt::Key_Down);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(errors_.texts.size(), 1);
+}
+
+void GridTest::ctrlDeleteAsks_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("OK deletes") << true;
+    QTest::newRow("Cancel keeps") << false;
+}
+
+void GridTest::ctrlDeleteAsks()
+{
+    QFETCH(bool, answer);
+    TUnitDataSet& ds = session_->qdmdv;
+    const qint64 tt = ds.value(5, TUnitDataSet::TT).toLongLong();
+    const qint64 next = ds.value(6, TUnitDataSet::TT).toLongLong();
+    view()->goToCell(5, Col::ColTEN_CQ1);
+    dialogs_.answer = answer;
+    press(Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(dialogs_.questions, QStringList{QStringLiteral("Delete record?")});
+    QVERIFY(errors_.texts.isEmpty());
+    QCOMPARE(ds.rowCount(), answer ? kUnits - 1 : kUnits);
+    QCOMPARE(ds.value(TUnitDataSet::TT).toLongLong(), answer ? next : tt);
+    QCOMPARE(currentRow(), 5);
+    QCOMPARE(qen::test::storedNames(path_).contains(tt), !answer);
+
+    // A plain Delete is no deletion.
+    dialogs_.questions.clear();
+    press(Qt::Key_Delete);
+    QVERIFY(dialogs_.questions.isEmpty());
+}
+
+void GridTest::untouchedNewRowIsCancelledWhenFocusLeaves()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    // Down past the last row starts a new row at the end.
+    view()->goToCell(kUnits - 1, Col::ColTT);
+    press(Qt::Key_Down);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    QCOMPARE(ds.rowCount(), kUnits + 1);
+    QCOMPARE(currentRow(), kUnits);
+    press(Qt::Key_Down); // no second new row below an untouched one
+    QCOMPARE(ds.rowCount(), kUnits + 1);
+
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QCOMPARE(ds.rowCount(), kUnits);
+
+    // Insert starts one before the current row; a box over the window is no leaving.
+    view()->setFocus();
+    view()->goToCell(2, Col::ColTT);
+    press(Qt::Key_Insert);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    QCOMPARE(ds.currentRow(), 2);
+    QWidget box;
+    box.show();
+    box.activateWindow();
+    box.setFocus();
+    QTRY_VERIFY(box.hasFocus());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    window_->activateWindow();
+    view()->setFocus();
+    QTRY_VERIFY(view()->hasFocus());
+
+    // A new row with something typed in it stays when the focus leaves.
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Don vi"));
+    QVERIFY(openEditor());
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    QVERIFY(ds.modified());
+    QCOMPARE(ds.displayText(2, TUnitDataSet::TEN_CQ1), QStringLiteral("Don vi"));
+    QCOMPARE(ds.rowCount(), kUnits + 1);
+}
+
+void GridTest::newRowWithoutTTIsRefusedAndStaysOpen()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    view()->goToCell(kUnits - 1, Col::ColTT);
+    press(Qt::Key_Down);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    press(Qt::Key_Tab);
+    type(QStringLiteral("Don vi moi"));
+    press(Qt::Key_Return);
+    QCOMPARE(currentColumn(), int(Col::ColTEN_CQ2));
+
+    press(Qt::Key_Up); // leaving the row posts it
+    QCOMPARE(errors_.texts, QStringList{QStringLiteral("Field 'TT' must have a value")});
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    QCOMPARE(ds.currentRow(), kUnits);
+    QCOMPARE(currentRow(), kUnits);
+    QCOMPARE(ds.displayText(kUnits, TUnitDataSet::TEN_CQ1), QStringLiteral("Don vi moi"));
+
+    // Tab past the end also posts, and is refused the same way.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(errors_.texts.size(), 2);
+    QCOMPARE(ds.rowCount(), kUnits + 1);
+
+    // Once TT is typed the row goes in, committed at once.
+    view()->goToCell(kUnits, Col::ColTT);
+    type(QStringLiteral("9001"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    QCOMPARE(errors_.texts.size(), 2);
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QCOMPARE(currentRow(), kUnits - 1);
+    QCOMPARE(qen::test::storedNames(path_).value(9001), QStringLiteral("Don vi moi"));
+}
+
+// --- search ----------------------------------------------------------------
+
+void GridTest::searchPanelFiltersTheDataset()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString text = QStringLiteral("chi");
+    int expected = 0;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        for (int f : {TUnitDataSet::TT, TUnitDataSet::TEN_CQ1, TUnitDataSet::TEN_CQ2}) {
+            if (ds.displayText(r, f).contains(text, Qt::CaseInsensitive)) {
+                ++expected;
+                break;
+            }
+        }
+    }
+    QVERIFY2(expected > 0 && expected < kUnits, "the sample should have some rows with the text and some without");
+
+    press(Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), grid_->searchEdit());
+    QTest::keyClicks(grid_->searchEdit(), QStringLiteral("CHI"));
+    QCOMPARE(ds.filterText(), QStringLiteral("CHI"));
+    QCOMPARE(ds.rowCount(), expected);
+    QCOMPARE(grid_->model()->rowCount(), expected);
+    QCOMPARE(currentRow(), ds.currentRow());
+
+    grid_->searchEdit()->selectAll();
+    QTest::keyClick(grid_->searchEdit(), Qt::Key_Backspace);
+    QCOMPARE(ds.filterText(), QString());
+    QCOMPARE(ds.rowCount(), kUnits);
+
+    // A text no row has empties the list.
+    QTest::keyClicks(grid_->searchEdit(), QStringLiteral("zzqq"));
+    QCOMPARE(ds.rowCount(), 0);
+    QCOMPARE(grid_->model()->rowCount(), 0);
+    QVERIFY(errors_.texts.isEmpty());
+}
+
+void GridTest::filterThatCannotPostKeepsRowAndText()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    view()->goToCell(0, Col::ColTEN_CQ1);
+    press(Qt::Key_Insert);
+    type(QStringLiteral("Khong TT"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), grid_->searchEdit());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert); // typed in: not dropped
+
+    QTest::keyClicks(grid_->searchEdit(), QStringLiteral("x"));
+    QCOMPARE(errors_.texts, QStringList{QStringLiteral("Field 'TT' must have a value")});
+    QCOMPARE(grid_->searchEdit()->text(), QString());
+    QCOMPARE(ds.filterText(), QString());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Insert);
+    QCOMPARE(ds.displayText(0, TUnitDataSet::TEN_CQ1), QStringLiteral("Khong TT"));
+}
+
+void GridTest::tabAndEnterMoveBetweenCells()
+{
+    view()->goToCell(0, Col::ColTT);
+    const QList<std::pair<int, std::pair<int, int>>> steps{
+        {Qt::Key_Tab, {0, Col::ColTEN_CQ1}},   {Qt::Key_Return, {0, Col::ColTEN_CQ2}},
+        {Qt::Key_Enter, {0, Col::ColMA_DVSDNS}}, {Qt::Key_Tab, {1, Col::ColTT}},
+        {Qt::Key_Backtab, {0, Col::ColMA_DVSDNS}}, {Qt::Key_Backtab, {0, Col::ColTEN_CQ2}},
+    };
+    for (const auto& [key, cell] : steps) {
+        press(key);
+        QCOMPARE(currentRow(), cell.first);
+        QCOMPARE(currentColumn(), cell.second);
+    }
+    QCOMPARE(session_->qdmdv.currentRow(), 0);
+    QCOMPARE(session_->qdmdv.state(), TUnitDataSet::State::Browse);
+    QVERIFY(view()->hasFocus()); // Tab stays in the grid
+
+    // Moved columns: Tab follows the order shown.
+    QHeaderView* h = view()->horizontalHeader();
+    h->moveSection(h->visualIndex(Col::ColTEN_CQ2), 0);
+    view()->goToCell(2, Col::ColTEN_CQ2);
+    press(Qt::Key_Tab);
+    QCOMPARE(currentColumn(), int(Col::ColTT));
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    QCOMPARE(currentRow(), 1);
+    QCOMPARE(currentColumn(), int(Col::ColMA_DVSDNS));
+}
+
+void GridTest::typingInBrowsedRowIsIncrementalSearch()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    auto firstStartingWith = [&](const QString& prefix) {
+        for (int r = 0; r < ds.rowCount(); ++r)
+            if (ds.displayText(r, TUnitDataSet::TEN_CQ1).startsWith(prefix, Qt::CaseInsensitive))
+                return r;
+        return -1;
+    };
+    // Seed 3: "B..." names come before the first "Ban ...", and "Chi cục" appears.
+    const int b = firstStartingWith(QStringLiteral("b"));
+    const int ba = firstStartingWith(QStringLiteral("ba"));
+    const int ch = firstStartingWith(QStringLiteral("ch"));
+    QVERIFY2(b >= 0 && ba > b && ch >= 0, "the sample should have names starting with B, Ban and Ch");
+
+    view()->goToCell(kUnits - 1, Col::ColTEN_CQ1);
+    type(QStringLiteral("b"));
+    QVERIFY(!openEditor());
+    QCOMPARE(currentRow(), b);
+    type(QStringLiteral("A")); // any letter case
+    QCOMPARE(currentRow(), ba);
+    QCOMPARE(view()->incrementalSearchText(), QStringLiteral("bA"));
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+
+    type(QStringLiteral("q")); // no name starts with "baq": stays
+    QCOMPARE(currentRow(), ba);
+    QCOMPARE(view()->incrementalSearchText(), QStringLiteral("bA"));
+
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    QCOMPARE(view()->incrementalSearchText(), QString());
+    type(QStringLiteral("ch"));
+    QCOMPARE(currentRow(), ch);
+
+    // Moving ends the search; F2 still edits.
+    press(Qt::Key_Up);
+    QCOMPARE(view()->incrementalSearchText(), QString());
+    press(Qt::Key_F2);
+    QVERIFY(openEditor());
+    press(Qt::Key_Escape);
+    QVERIFY(!openEditor());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QVERIFY(errors_.texts.isEmpty());
+}
+
+void GridTest::findDialogMovesToMatches()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString wanted = ds.displayText(7, TUnitDataSet::TEN_CQ1);
+    int first = -1;
+    for (int r = 0; r < ds.rowCount() && first < 0; ++r)
+        if (ds.displayText(r, TUnitDataSet::TEN_CQ1).contains(wanted, Qt::CaseInsensitive))
+            first = r;
+
+    view()->goToCell(0, Col::ColTEN_CQ1);
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    TFindDialog* find = grid_->findDialog();
+    QVERIFY(find);
+    QTRY_VERIFY(find->isVisible());
+    find->textEdit()->setText(wanted.toUpper());
+    if (first == 0) {
+        QVERIFY(find->findNext()); // the start cell is found last
+        QCOMPARE(currentRow(), 0);
+    } else {
+        QVERIFY(find->findNext());
+        QCOMPARE(currentRow(), first);
+    }
+
+    // All columns: TT digits.
+    const QString tt = ds.displayText(10, TUnitDataSet::TT);
+    find->textEdit()->setText(tt);
+    find->allColumnsButton()->setChecked(true);
+    view()->goToCell(9, Col::ColTT);
+    QVERIFY(find->findNext());
+    QCOMPARE(currentRow(), 10);
+    QCOMPARE(currentColumn(), int(Col::ColTT));
+
+    find->textEdit()->setText(QStringLiteral("không có chuỗi này"));
+    QVERIFY(!find->findNext());
+    QCOMPARE(currentRow(), 10);
+    QVERIFY(!find->statusLabel()->text().isEmpty());
+}
+
+void GridTest::screenshot()
+{
+    view()->goToCell(2, Col::ColTEN_CQ1);
+    view()->setFocus();
+    QTest::qWait(50);
+    const QString file = QStringLiteral("/tmp/grid.png");
+    QVERIFY(grid_->grab().save(file));
+}
