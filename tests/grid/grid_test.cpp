@@ -278,6 +278,14 @@ void GridTest::refusedPostKeepsTheRow()
     press(Qt::Key_Down);
     QCOMPARE(currentRow(), 1);
     QCOMPARE(errors_.texts.size(), 1);
+
+    // A click moves the dataset too, and only the clicked cell is marked.
+    const QRect cell = view()->visualRect(grid_->model()->index(3, Col::ColTEN_CQ2));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(currentRow(), 3);
+    QCOMPARE(currentColumn(), int(Col::ColTEN_CQ2));
+    QCOMPARE(ds.currentRow(), 3);
+    QCOMPARE(view()->selectionModel()->selectedIndexes(), QModelIndexList{view()->currentIndex()});
 }
 
 void GridTest::ctrlDeleteAsks_data()
@@ -372,6 +380,14 @@ void GridTest::newRowWithoutTTIsRefusedAndStaysOpen()
     QCOMPARE(ds.currentRow(), kUnits);
     QCOMPARE(currentRow(), kUnits);
     QCOMPARE(ds.displayText(kUnits, TUnitDataSet::TEN_CQ1), QStringLiteral("Don vi moi"));
+
+    // So does a click on another row; the click marks nothing else.
+    const QRect other = view()->visualRect(grid_->model()->index(1, Col::ColTEN_CQ1));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, other.center());
+    QCOMPARE(errors_.texts.size(), 2);
+    QCOMPARE(currentRow(), kUnits);
+    QCOMPARE(view()->selectionModel()->selectedIndexes(), QModelIndexList{view()->currentIndex()});
+    errors_.texts.removeLast();
 
     // Tab past the end also posts, and is refused the same way.
     press(Qt::Key_Tab);
@@ -565,4 +581,16 @@ void GridTest::screenshot()
     QTest::qWait(50);
     const QString file = QStringLiteral("/tmp/grid.png");
     QVERIFY(grid_->grab().save(file));
+    // Few rows: the column lines go on down to the bottom.
+    grid_->searchEdit()->setText(QStringLiteral("chi"));
+    QVERIFY(session_->qdmdv.rowCount() < 8);
+    QTest::qWait(20);
+    const QImage filtered = grid_->grab().toImage();
+    QVERIFY(filtered.save(QStringLiteral("/tmp/grid-filtered.png")));
+    const QImage rows = view()->viewport()->grab().toImage();
+    const int x = view()->columnViewportPosition(Col::ColTT) + view()->columnWidth(Col::ColTT) - 1;
+    const int y = rows.height() / rows.devicePixelRatio() - 3;
+    const QColor background = view()->palette().color(QPalette::Base);
+    QVERIFY(QColor(rows.pixel(x * rows.devicePixelRatio(), y * rows.devicePixelRatio())) != background);
+    QCOMPARE(QColor(rows.pixel((x - 5) * rows.devicePixelRatio(), y * rows.devicePixelRatio())), background);
 }

@@ -5,6 +5,30 @@ namespace qen {
 TGridSelectionModel::TGridSelectionModel(QAbstractItemModel* model, QObject* parent)
     : QItemSelectionModel(model, parent)
 {
+    connect(this, &QItemSelectionModel::currentChanged, this, &TGridSelectionModel::selectCurrent);
+}
+
+void TGridSelectionModel::selectCurrent()
+{
+    selecting_ = true;
+    if (currentIndex().isValid())
+        QItemSelectionModel::select(QItemSelection(currentIndex(), currentIndex()), ClearAndSelect);
+    else
+        QItemSelectionModel::select(QItemSelection(), Clear);
+    selecting_ = false;
+}
+
+void TGridSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+{
+    select(QItemSelection(index, index), command);
+}
+
+void TGridSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+{
+    if (selecting_)
+        QItemSelectionModel::select(selection, command);
+    else
+        selectCurrent();
 }
 
 void TGridSelectionModel::setCurrentIndexUnchecked(const QModelIndex& index,

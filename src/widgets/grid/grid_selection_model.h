@@ -7,7 +7,9 @@
 namespace qen {
 
 // Lets the grid refuse a row change before the view moves: leaving a row
-// posts it, and when that fails the cursor must stay on the row.
+// posts it, and when that fails the cursor must stay on the row. The only
+// selection is the current cell (highlighted focus cell, cleared on moves),
+// so a refused click cannot leave another cell marked.
 class TGridSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
@@ -23,9 +25,14 @@ public:
 
 public slots:
     void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+    void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
 
 private:
+    void selectCurrent();
+
     RowGate gate_;
+    bool selecting_ = false;
 };
 
 } // namespace qen
