@@ -478,6 +478,10 @@ void GridTest::tabAndEnterMoveBetweenCells()
     QCOMPARE(session_->qdmdv.currentRow(), 0);
     QCOMPARE(session_->qdmdv.state(), TUnitDataSet::State::Browse);
     QVERIFY(view()->hasFocus()); // Tab stays in the grid
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QVERIFY(!view()->hasFocus());
+    QCOMPARE(currentColumn(), int(Col::ColTEN_CQ2));
+    view()->setFocus();
 
     // Moved columns: Tab follows the order shown.
     QHeaderView* h = view()->horizontalHeader();

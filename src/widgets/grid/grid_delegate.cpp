@@ -23,6 +23,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         edit->setMaxLength(TUnitDataSet::fieldMaxLength(field));
     }
     editor_ = edit;
+    lastTaken_ = true;
     return edit;
 }
 

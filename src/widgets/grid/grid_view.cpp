@@ -368,6 +368,12 @@ void TGridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        // Tab belongs to the cells; Ctrl+Tab is the way out of the grid.
+        QWidget::focusNextPrevChild(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     if (plainKey(event)) {
         switch (key) {
         case Qt::Key_Insert:

@@ -21,6 +21,7 @@ class TUnitGridModel;
 // Keys (on the rows, no editor open):
 // - Tab / Shift+Tab and Enter move to the next / previous cell; past the last
 //   cell of the last row a new row is appended (as Down does there).
+//   Ctrl+Tab / Ctrl+Shift+Tab move the focus out of the grid.
 // - Insert starts a new row before the current one; Esc cancels the row's
 //   pending edit or new row; Ctrl+Delete asks "Delete record?" and deletes.
 // - Typing: in a row being edited or a new row, any character opens the
