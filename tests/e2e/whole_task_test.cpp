@@ -10,6 +10,7 @@
 #include "sample_db.h"
 #include "script_library_provisioning.h"
 #include "ui_DERIRE.h"
+#include "visual_style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,6 +48,8 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     RecordingDialogs dialogs;
     qen::TDERIREForm window(dialogs);
     window.show();
+    if (const QByteArray dir = qgetenv("QEN_SCREENSHOT_DIR"); !dir.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/screenshot-window.png"));
     Ui::TDERIREForm& ui = window.controls();
     ui.txtPathS->setText(source);
     ui.txtPath->setText(result + QStringLiteral("/"));
@@ -158,7 +161,11 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As start-up prepares the program.
     qen::provisionScriptLibrary();
+    QApplication::setFont(qen::windowFont());
+    if (!qen::applyVisualStyle(qen::kVisualStyleName))
+        return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
