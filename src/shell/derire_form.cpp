@@ -114,18 +114,6 @@ void TDERIREForm::deleteSelectedUnitCommand()
     deleteSelectedUnit(qdmdv);
 }
 
-void TDERIREForm::RunBackupScript(const QString& databasePath, const QString& backupPath)
-{
-    scripts_.setPassword(settings_.scriptPassword());
-    scripts_.RunBackupScript(databasePath, backupPath);
-}
-
-void TDERIREForm::RunRestoreScript(const QString& backupPath, const QString& databasePath)
-{
-    scripts_.setPassword(settings_.scriptPassword());
-    scripts_.RunRestoreScript(backupPath, databasePath);
-}
-
 void TDERIREForm::setCommandsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan,

@@ -47,9 +47,6 @@ public:
     TIBEScriptComponent& scriptEngine() { return IBEScriptCom; }
     bool scriptRunning() const { return busy_; }
 
-    void RunBackupScript(const QString& databasePath, const QString& backupPath);
-    void RunRestoreScript(const QString& backupPath, const QString& databasePath);
-
 public slots:
     void Button3Click();
     void Button1Click();
