@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qen {
@@ -24,24 +25,30 @@ struct Fd {
     }
 };
 
-bool copyContent(int in, int out, off_t size)
+// Small enough that a window fed by onChunk stays alive on a slow disk.
+constexpr size_t kChunkBytes = size_t(32) << 20;
+
+bool copyContent(int in, int out, off_t size, const std::function<void()>& onChunk)
 {
     // In-kernel copy first; plain read/write where the file system refuses it.
     off_t done = 0;
     while (done < size) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(size - done), 0);
+        const size_t want = std::min(kChunkBytes, static_cast<size_t>(size - done));
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
+        if (onChunk)
+            onChunk();
     }
     if (done == size)
         return true;
     if (::lseek(in, done, SEEK_SET) < 0 || ::lseek(out, done, SEEK_SET) < 0)
         return false;
     std::vector<char> buf(1 << 20);
-    for (;;) {
+    for (size_t sinceChunk = 0;;) {
         const ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -56,6 +63,11 @@ bool copyContent(int in, int out, off_t size)
             if (w <= 0)
                 return false;
             off += w;
+        }
+        sinceChunk += static_cast<size_t>(n);
+        if (sinceChunk >= kChunkBytes && onChunk) {
+            sinceChunk = 0;
+            onChunk();
         }
     }
 }
@@ -80,7 +92,7 @@ bool putInPlace(const QByteArray& temp, const QByteArray& target)
 
 } // namespace
 
-bool copyFileNoReplace(const QString& from, const QString& to)
+bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -97,7 +109,7 @@ bool copyFileNoReplace(const QString& from, const QString& to)
         return false;
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    bool ok = copyContent(in.fd, out.fd, st.st_size);
+    bool ok = copyContent(in.fd, out.fd, st.st_size, onChunk);
     ok = ::close(out.fd) == 0 && ok;
     out.fd = -1;
     ok = ok && putInPlace(temp, target);
