@@ -12,7 +12,7 @@
 #include "visual_style.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace qen {
 
@@ -22,7 +22,7 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
       IBEScriptCom(nullptr),
       ui_(std::make_unique<Ui::TDERIREForm>()),
       log_(nullptr),
-      scripts_(IBEScriptCom, log_, [] { QCoreApplication::processEvents(); })
+      scripts_(IBEScriptCom, log_, [this] { monitor().pulse(); })
 {
     ui_->setupUi(this);
     log_ = PlainTextLog(ui_->mLog);
@@ -58,7 +58,26 @@ TDERIREForm::~TDERIREForm()
 
 void TDERIREForm::run(void (TDERIREForm::*command)())
 {
-    runCommand(dialogs_, applicationTitle(), [this, command] { (this->*command)(); });
+    if (busy_)
+        return; // one command at a time; input is dropped meanwhile anyway
+    runCommand(dialogs_, applicationTitle(), [this, command] {
+        BusyWork work(this, {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
+                             ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1});
+        busy_ = &work;
+        const auto done = qScopeGuard([this] { busy_ = nullptr; });
+        work.pulse(); // shows the disabled window at once
+        (this->*command)();
+    });
+    if (closeAsked_) {
+        closeAsked_ = false;
+        close();
+    }
+}
+
+WorkMonitor& TDERIREForm::monitor()
+{
+    static NoWorkMonitor idle;
+    return busy_ ? static_cast<WorkMonitor&>(*busy_) : idle;
 }
 
 void TDERIREForm::Button3Click()
@@ -90,9 +109,12 @@ void TDERIREForm::Button4Click()
 void TDERIREForm::closeEvent(QCloseEvent* event)
 {
     if (busy_) {
-        // The engine still works on the working copy; freeing it now would pull it away.
+        // Freeing the components now would pull the working copy away from the
+        // work; a box here would stall it until answered.
         event->ignore();
-        dialogs_.showMessage(QStringLiteral("Đang tạo file, xin đợi đến khi xong rồi hãy đóng chương trình."));
+        if (!closeAsked_)
+            log_.appendLine(QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong."));
+        closeAsked_ = true;
         return;
     }
     QWidget::closeEvent(event);
@@ -114,30 +136,12 @@ void TDERIREForm::deleteSelectedUnitCommand()
     deleteSelectedUnit(qdmdv);
 }
 
-void TDERIREForm::setCommandsEnabled(bool enabled)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan,
-                                                      ui_->Button4, ui_->txtPathS, ui_->txtPath})
-        w->setEnabled(enabled);
-}
-
 void TDERIREForm::createPackageCommand()
 {
     if (!qdmdv.active())
         return;
     scripts_.setPassword(settings_.scriptPassword());
     const QString connectionPassword = settings_.connectionPassword();
-
-    busy_ = true;
-    setCommandsEnabled(false);
-    struct Done {
-        TDERIREForm* form;
-        ~Done()
-        {
-            form->busy_ = false;
-            form->setCommandsEnabled(true);
-        }
-    } done{this};
 
     CreatePackageCommand command({[this] { return ui_->txtPath->text(); },
                                   [this] { return ui_->txtPathS->text(); }, cnn, qdmdv, scripts_, Zip, log_,

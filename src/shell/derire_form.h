@@ -1,5 +1,6 @@
 #pragma once
 
+#include "busy_work.h"
 #include "connection.h"
 #include "dataset.h"
 #include "ibescript_component.h"
@@ -30,9 +31,10 @@ class Dialogs;
 // loads the library and there is no window without one; then the connection,
 // transaction and unit dataset the grid shows, and the archiver.
 //
-// While "4. Tạo file" runs, the engine reports progress and the window keeps
-// handling events; the other commands and the folder fields are disabled then
-// and a close is refused until the run has ended.
+// While a command runs, the window stays alive and out of reach (BusyWork):
+// it repaints, the controls are disabled and what the operator clicks or types
+// meanwhile is dropped; Esc asks "3.1" to stop. A close asked for meanwhile is
+// noted in the log and carried out once the command has ended.
 class TDERIREForm : public QWidget {
     Q_OBJECT
 
@@ -45,7 +47,8 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     TUnitDataSet& units() { return qdmdv; }
     TIBEScriptComponent& scriptEngine() { return IBEScriptCom; }
-    bool scriptRunning() const { return busy_; }
+    // True while a command runs.
+    bool busy() const { return busy_ != nullptr; }
 
 public slots:
     void Button3Click();
@@ -64,7 +67,7 @@ private:
     void createPackageCommand();
 
     void run(void (TDERIREForm::*command)());
-    void setCommandsEnabled(bool enabled);
+    WorkMonitor& monitor();
 
     Dialogs& dialogs_;
     TIBEScriptComponent IBEScriptCom;
@@ -76,7 +79,8 @@ private:
     TUnitDataSet qdmdv{cnn, Trans};
     Zipper Zip;
     PackageScripts scripts_;
-    bool busy_ = false;
+    BusyWork* busy_ = nullptr; // the running command's, while there is one
+    bool closeAsked_ = false;
 };
 
 } // namespace qen

@@ -4,13 +4,10 @@
 #include "dbgrideh.h"
 #include "grid_view.h"
 #include "derire_form.h"
-#include "engine_process.h"
 #include "folder_edit.h"
 #include "recording_dialogs.h"
 #include "sample_db.h"
-#include "script_library_provisioning.h"
 #include "ui_DERIRE.h"
-#include "visual_style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -79,7 +76,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     bool commandsDisabled = false;
     bool stillOpenAfterClose = false;
     QTimer::singleShot(0, &window, [&] {
-        sawRunning = window.scriptRunning();
+        sawRunning = window.busy();
         commandsDisabled = !ui.Button3->isEnabled() && !ui.Button1->isEnabled() && !ui.Button2->isEnabled()
                         && !ui.btChap_nhan->isEnabled() && !ui.txtPath->isEnabled() && !ui.txtPathS->isEnabled();
         window.close();
@@ -90,14 +87,15 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     EXPECT_TRUE(sawRunning);
     EXPECT_TRUE(commandsDisabled);
     EXPECT_TRUE(stillOpenAfterClose);
-    ASSERT_EQ(dialogs.boxes.size(), 1) << "only the refused close may show a box";
-    EXPECT_TRUE(dialogs.boxes.front().text.startsWith(QStringLiteral("Đang tạo file")));
+    EXPECT_TRUE(dialogs.boxes.isEmpty()) << "a box would stall the engine";
+    EXPECT_FALSE(window.isVisible()) << "the close asked for during the run follows it";
     EXPECT_TRUE(ui.Button3->isEnabled());
     EXPECT_TRUE(ui.txtPath->isEnabled());
 
     const QStringList log = ui.mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.last(), QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_EQ(log.count(QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong.")), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Bắt đầu thực hiện nén file...")));
     EXPECT_GT(log.filter(QStringLiteral("gbak")).size(), 5) << "progress lines of the backup and the restore";
     EXPECT_TRUE(log.filter(QStringLiteral("Lỗi")).isEmpty()) << log.join('\n').toStdString();
@@ -154,18 +152,3 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
 }
 
 } // namespace
-
-int main(int argc, char* argv[])
-{
-    qen::prepareEngineProcess();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // As start-up prepares the program.
-    qen::provisionScriptLibrary();
-    QApplication::setFont(qen::windowFont());
-    if (!qen::applyVisualStyle(qen::kVisualStyleName))
-        return 1;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,92 @@
+// The window while a command runs: what the operator does meanwhile is
+// dropped, not carried out once the command has ended.
+#include "dataset.h"
+#include "derire_form.h"
+#include "folder_edit.h"
+#include "grid_view.h"
+#include "dbgrideh.h"
+#include "recording_dialogs.h"
+#include "sample_db.h"
+#include "ui_DERIRE.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace qen::test;
+using F = qen::TUnitDataSet::Field;
+
+class BusyWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/gốc")));
+        ASSERT_NO_FATAL_FAILURE(makeSampleDb(tmp.path() + QStringLiteral("/gốc/ZAVEZO10.E"), 40, 64));
+        window.show();
+        ui().txtPathS->setText(tmp.path() + QStringLiteral("/gốc"));
+        ui().txtPath->setText(tmp.path() + QStringLiteral("/kết quả"));
+        QTest::mouseClick(ui().Button3, Qt::LeftButton);
+        ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+        ASSERT_EQ(units().rowCount(), 40);
+    }
+
+    Ui::TDERIREForm& ui() { return window.controls(); }
+    qen::TUnitDataSet& units() { return window.units(); }
+
+    void select(int row)
+    {
+        QAbstractItemView* rows = ui().DBGridEh1->view();
+        rows->setCurrentIndex(rows->model()->index(row, 1));
+    }
+
+    // A click the way the window system hands it over: queued, run by the event loop.
+    static void queueClick(QWidget* w)
+    {
+        const QPointF at = QPointF(w->rect().center());
+        const QPointF global = QPointF(w->mapToGlobal(w->rect().center()));
+        QCoreApplication::postEvent(
+            w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
+    QTemporaryDir tmp;
+    RecordingDialogs dialogs;
+    qen::TDERIREForm window{dialogs};
+};
+
+TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
+{
+    // The queued click is a real one: on an idle window it deletes the selected unit.
+    select(0);
+    queueClick(ui().Button2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(units().rowCount(), 39);
+
+    select(7);
+    const qint64 kept = units().asInt64(F::TT);
+    // Made while "3.1" works: it must not delete the unit "3.1" keeps.
+    queueClick(ui().Button2);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+    ASSERT_EQ(units().rowCount(), 1);
+    EXPECT_EQ(units().asInt64(F::TT), kept);
+    EXPECT_TRUE(ui().Button2->isEnabled());
+    // What the file holds, read afresh.
+    QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_EQ(units().rowCount(), 1);
+    EXPECT_EQ(units().asInt64(F::TT), kept);
+}
+
+} // namespace
