@@ -26,9 +26,10 @@ private:
 //    box "Runtime error 217 at ...", exit code 217, no window);
 // 2. the window font and the style "Cyan Dusk" (missing: a box, then the
 //    default look);
-// 3. the main window, which loads the library (failure: the "Application
-//    Error" box, exit code 1);
-// 4. the message loop until the window closes.
+// 3. the settings file, read whole (a fault: its box, exit code 1);
+// 4. the main window, which loads the library (failure: the "Application
+//    Error" box, exit code 1); every later box is owned by it;
+// 5. the message loop until the window closes.
 int runProgram(StartupDialogs& dialogs);
 
 } // namespace qen

@@ -147,7 +147,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
         int exitCode;
         QString pattern; // the printed lines, "|"-separated, as a whole
     } cases[] = {
-        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\nEXIT\|\|0$)")},
+        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\|left to right\nEXIT\|\|0$)")},
         {"shell_probe_no_mydll", 217,
          QStringLiteral(R"(^ERROR_OK\|Error\|Runtime error 217 at [0-9A-F]{8}\nEXIT\|\|217$)")},
         {"shell_probe_no_connect", 1,
@@ -157,7 +157,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
          QStringLiteral(R"(^ERROR_OK\|Application Error\|Exception EOSError in module shell_probe_not_a_library at %1\.\\r\\nSystem Error\.  Code: 8\.\\r\\n.*/IBEScript\.dll: invalid ELF header\.\nEXIT\|\|1$)")
              .arg(address())},
         {"shell_probe_no_style", 0,
-         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\nEXIT\|\|0$)")},
+         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\|left to right\nEXIT\|\|0$)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -172,7 +172,7 @@ TEST(StartupExits, ClosingTheWindowEndsTheProgram)
 {
     const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {QStringLiteral("QEN_PROBE_CLOSE=close")});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled\nEXIT||0"));
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
 }
 
 TEST(StartupExits, TheProgramItselfLeavesNoLibraryBesideIt)
