@@ -85,9 +85,8 @@ private:
     {
         if (!text.startsWith(u'"')) {
             if (text.contains(u';'))
-                fault(line, QStringLiteral("giá trị của %1 có dấu \";\" mà không nằm trong dấu ngoặc kép, nên có "
-                                           "thể bị hiểu là bị cắt ở đó. Hãy viết cả giá trị trong dấu ngoặc kép: "
-                                           "%1=\"...\"")
+                fault(line, QStringLiteral("giá trị của %1 có dấu \";\" nằm ngoài dấu ngoặc kép, nên bị cắt ở đó. "
+                                           "Hãy viết cả giá trị trong dấu ngoặc kép: %1=\"...\"")
                                 .arg(name));
             return text;
         }
