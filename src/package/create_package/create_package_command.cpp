@@ -92,8 +92,11 @@ void CreatePackageCommand::run()
     c_.qdmdv.close();
     c_.cnn.close();
 
-    // What a killed run left: a half-written package is never anything to keep.
+    // What a killed run left. Neither is ever the only copy of the data: the
+    // working copy stays until a restored copy has replaced it, and a package
+    // is only half one until it has its name.
     QFile::remove(path(kPartialPackageName));
+    QFile::remove(path(kRestoreTargetName));
 
     // 5.-6. Backup.
     const QString backup = path(kBackupFileName);
