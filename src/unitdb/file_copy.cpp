@@ -138,13 +138,14 @@ bool copyFileNoReplace(const QString& from, const QString& to, const std::functi
     bool ok = copyContent(in.fd, out.fd, st.st_size, onChunk);
     // On the device before it takes its name, and the name after it took it:
     // the list opens on it next and the operator works on it from then on.
+    // It stays open, and so locked, until it has its name.
     try {
         if (ok)
             flushFile(out.fd, QFile::decodeName(temp));
-        ok = ::close(out.fd) == 0 && ok;
-        out.fd = -1;
         ok = ok && putInPlace(temp, target);
         ::unlink(temp.constData());
+        ok = ::close(out.fd) == 0 && ok;
+        out.fd = -1;
         if (ok)
             flushFolder(QFileInfo(to).absolutePath());
     } catch (const Error&) {
