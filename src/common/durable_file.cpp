@@ -34,9 +34,12 @@ void observed(Flushed what, const QString& path)
                     .arg(path, QString::fromStdString(std::generic_category().message(err))));
 }
 
-void sync(int fd, const QString& path)
+void sync(int fd, const QString& path, Flushed what)
 {
     while (::fsync(fd) != 0) {
+        // Some file systems cannot flush a folder at all; they keep its names otherwise.
+        if (what == Flushed::Folder && (errno == EINVAL || errno == ENOTSUP))
+            return;
         if (errno != EINTR)
             failed(path, errno);
     }
@@ -48,7 +51,7 @@ void syncPath(const QString& path, int flags, Flushed what)
     if (fd < 0)
         failed(path, errno);
     try {
-        sync(fd, path);
+        sync(fd, path, what);
     } catch (...) {
         ::close(fd);
         throw;
@@ -61,7 +64,7 @@ void syncPath(const QString& path, int flags, Flushed what)
 
 void flushFile(int fd, const QString& path)
 {
-    sync(fd, path);
+    sync(fd, path, Flushed::File);
     observed(Flushed::File, path);
 }
 

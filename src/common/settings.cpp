@@ -46,7 +46,10 @@ public:
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Không đọc được file cài đặt: ") + path_);
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        QString text = QString::fromUtf8(file.readAll());
+        if (text.startsWith(QChar(0xFEFF))) // as Windows editors save UTF-8
+            text.remove(0, 1);
+        const QStringList lines = text.split(u'\n');
 
         std::optional<QString> found;
         QString current;

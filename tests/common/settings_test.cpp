@@ -84,7 +84,7 @@ TEST_F(SettingsFile, ACutOrBrokenValueIsAnErrorThatDoesNotShowIt)
 TEST_F(SettingsFile, MissingFileOrKeyIsNamed)
 {
     EXPECT_THROW(qen::Settings(path).check(), qen::Error);
-    write("[Database]\nConnectionPassword=x\n[Other]\nScriptPassword=y\n");
+    write("\xEF\xBB\xBF; saved by a Windows editor\r\n[Database]\nConnectionPassword=x\n[Other]\nScriptPassword=y\n");
     EXPECT_EQ(qen::Settings(path).connectionPassword(), QStringLiteral("x"));
     try {
         qen::Settings(path).check();
