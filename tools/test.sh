@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite headless.
+# Installs what is missing, builds, and runs the whole test suite headless:
+# once as this shell's locale says, then once more with no locale at all
+# (LANG and every LC_ variable removed, as in a container or a minimal
+# install), where non-ASCII paths must work all the same.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/install_deps.sh"
@@ -7,3 +10,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 export QT_QPA_PLATFORM=offscreen
 cd "$here/build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+
+unset_locale=(-u LANG -u LANGUAGE)
+for v in $(compgen -e); do
+  case "$v" in LC_*) unset_locale+=(-u "$v") ;; esac
+done
+echo "Once more without any locale in the environment:"
+env "${unset_locale[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 600

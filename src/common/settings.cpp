@@ -3,10 +3,117 @@
 #include "errors.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStringList>
+
+#include <optional>
 
 namespace qen {
+
+namespace {
+
+const QString kDatabaseSection = QStringLiteral("Database");
+const QString kConnectionPasswordKey = QStringLiteral("ConnectionPassword");
+const QString kScriptPasswordKey = QStringLiteral("ScriptPassword");
+
+bool blank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+class Reader {
+public:
+    explicit Reader(const QString& path) : path_(path) {}
+
+    // The value of section/key, or nothing when the file lacks it. Every line
+    // is read, the ones after the key too, so one fault anywhere is reported.
+    std::optional<QString> find(const QString& section, const QString& key) const
+    {
+        if (!QFileInfo(path_).isFile())
+            throw Error(QStringLiteral("Không tìm thấy file cài đặt: ") + path_);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Không đọc được file cài đặt: ") + path_);
+        QString text = QString::fromUtf8(file.readAll());
+        if (text.startsWith(QChar(0xFEFF))) // as Windows editors save UTF-8
+            text.remove(0, 1);
+        const QStringList lines = text.split(u'\n');
+
+        std::optional<QString> found;
+        QString current;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            line = trimBlanks(line);
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+                continue;
+            const int number = int(i) + 1;
+            if (line.startsWith(u'[')) {
+                if (!line.endsWith(u']'))
+                    fault(number, QStringLiteral("thiếu dấu \"]\" sau tên mục"));
+                current = trimBlanks(line.mid(1, line.size() - 2));
+                continue;
+            }
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                fault(number, QStringLiteral("không có dạng Tên=giá trị"));
+            const QString name = trimBlanks(line.left(eq));
+            const QString value = parseValue(trimBlanks(line.mid(eq + 1)), number, name);
+            if (current.compare(section, Qt::CaseInsensitive) == 0 && name.compare(key, Qt::CaseInsensitive) == 0)
+                found = value;
+        }
+        return found;
+    }
+
+private:
+    [[noreturn]] void fault(int line, const QString& what) const
+    {
+        throw Error(QStringLiteral("File cài đặt %1, dòng %2: %3").arg(path_).arg(line).arg(what));
+    }
+
+    QString parseValue(const QString& text, int line, const QString& name) const
+    {
+        if (!text.startsWith(u'"')) {
+            if (text.contains(u';'))
+                fault(line, QStringLiteral("giá trị của %1 có dấu \";\" nằm ngoài dấu ngoặc kép, nên bị cắt ở đó. "
+                                           "Hãy viết cả giá trị trong dấu ngoặc kép: %1=\"...\"")
+                                .arg(name));
+            return text;
+        }
+        QString value;
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == u'\\' && i + 1 < text.size() && (text.at(i + 1) == u'"' || text.at(i + 1) == u'\\')) {
+                value += text.at(++i);
+            } else if (c == u'"') {
+                const QString rest = trimBlanks(text.mid(i + 1));
+                if (!rest.isEmpty() && !rest.startsWith(u';') && !rest.startsWith(u'#'))
+                    fault(line, QStringLiteral("giá trị của %1 có chữ sau dấu ngoặc kép đóng").arg(name));
+                return value;
+            } else {
+                value += c;
+            }
+        }
+        fault(line, QStringLiteral("giá trị của %1 thiếu dấu ngoặc kép đóng").arg(name));
+    }
+
+    QString path_;
+};
+
+} // namespace
 
 QString Settings::defaultPath()
 {
@@ -17,23 +124,26 @@ Settings::Settings(QString path) : path_(std::move(path)) {}
 
 QString Settings::connectionPassword() const
 {
-    return value(QStringLiteral("Database/ConnectionPassword"));
+    return value(kDatabaseSection, kConnectionPasswordKey);
 }
 
 QString Settings::scriptPassword() const
 {
-    return value(QStringLiteral("Database/ScriptPassword"));
+    return value(kDatabaseSection, kScriptPasswordKey);
 }
 
-QString Settings::value(const QString& key) const
+void Settings::check() const
 {
-    if (!QFileInfo(path_).isFile())
-        throw Error(QStringLiteral("Không tìm thấy file cài đặt: ") + path_);
-    QSettings settings(path_, QSettings::IniFormat);
-    const QVariant v = settings.value(key);
-    if (!v.isValid())
-        throw Error(QStringLiteral("File cài đặt %1 thiếu mục %2").arg(path_, key));
-    return v.toString();
+    connectionPassword();
+    scriptPassword();
+}
+
+QString Settings::value(const QString& section, const QString& key) const
+{
+    const std::optional<QString> v = Reader(path_).find(section, key);
+    if (!v)
+        throw Error(QStringLiteral("File cài đặt %1 thiếu mục %2/%3").arg(path_, section, key));
+    return *v;
 }
 
 } // namespace qen

@@ -4,10 +4,11 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[])
+int main(int, char* argv[])
 {
     qen::prepareEngineProcess();
-    QApplication app(argc, argv);
+    qen::ProgramName name(argv[0]);
+    QApplication app(name.argc(), name.argv());
     qen::QtDialogs dialogs;
     return qen::runProgram(dialogs);
 }

@@ -7,14 +7,11 @@
 
 namespace qen {
 
-namespace {
-
-QWidget* owner()
+QWidget* QtDialogs::owner() const
 {
-    return QApplication::activeWindow();
+    // Before the main window exists (start-up), the box stands on its own.
+    return owner_.data();
 }
-
-} // namespace
 
 void QtDialogs::showMessage(const QString& text)
 {

@@ -3,6 +3,7 @@
 #include "derire_form.h"
 #include "error_box.h"
 #include "script_library_provisioning.h"
+#include "settings.h"
 #include "startup_dialogs.h"
 #include "visual_style.h"
 
@@ -39,6 +40,14 @@ int runProgram(StartupDialogs& dialogs)
     if (!applyVisualStyle(kVisualStyleName))
         dialogs.showErrorWithClose(kErrorTitle, QStringLiteral("Style '%1' not found").arg(kVisualStyleName));
 
+    // A fault in the settings file shows now, not as a changed password later.
+    try {
+        Settings().check();
+    } catch (const std::exception& e) {
+        dialogs.showError(applicationTitle(), withFullStop(exceptionText(e)));
+        return 1;
+    }
+
     std::unique_ptr<TDERIREForm> window;
     try {
         window = createMainWindow(dialogs);
@@ -48,6 +57,7 @@ int runProgram(StartupDialogs& dialogs)
                                                reinterpret_cast<const void*>(&createMainWindow), exceptionText(e)));
         return 1;
     }
+    dialogs.setOwner(window.get());
     window->show();
     return QApplication::exec();
 }

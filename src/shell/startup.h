@@ -4,6 +4,21 @@ namespace qen {
 
 class StartupDialogs;
 
+// What the application object is given of the command line: the program's
+// name alone. The program reads no option, and the toolkit's own ("-reverse",
+// "-style", ...) would otherwise change the window. Must outlive the
+// application object, which keeps a reference to the count.
+class ProgramName {
+public:
+    explicit ProgramName(char* argv0) : argv_{argv0, nullptr} {}
+    int& argc() { return argc_; }
+    char** argv() { return argv_; }
+
+private:
+    int argc_ = 1;
+    char* argv_[2];
+};
+
 // The program's start-up and message loop; returns the process's exit code.
 // Needs the QApplication already made (the start-up boxes need it), and the
 // process prepared for the engine. In order:
@@ -11,9 +26,10 @@ class StartupDialogs;
 //    box "Runtime error 217 at ...", exit code 217, no window);
 // 2. the window font and the style "Cyan Dusk" (missing: a box, then the
 //    default look);
-// 3. the main window, which loads the library (failure: the "Application
-//    Error" box, exit code 1);
-// 4. the message loop until the window closes.
+// 3. the settings file, read whole (a fault: its box, exit code 1);
+// 4. the main window, which loads the library (failure: the "Application
+//    Error" box, exit code 1); every later box is owned by it;
+// 5. the message loop until the window closes.
 int runProgram(StartupDialogs& dialogs);
 
 } // namespace qen

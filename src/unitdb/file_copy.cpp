@@ -1,11 +1,16 @@
 #include "file_copy.h"
 
+#include "durable_file.h"
+#include "errors.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +95,25 @@ bool putInPlace(const QByteArray& temp, const QByteArray& target)
     return ::rename(temp.constData(), target.constData()) == 0;
 }
 
+const QByteArray kTemporarySuffix = ".copying-";
+
+// A copy that a killed run left behind: its writer held a lock on it while it
+// lived, so a temporary file nobody holds is an orphan. One still being
+// written by another run keeps its lock and stays.
+void removeOrphanedCopies(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QString::fromLatin1(kTemporarySuffix);
+    const QStringList names = QDir(info.absolutePath()).entryList({prefix + QStringLiteral("??????")},
+                                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(info.absolutePath() + u'/' + name);
+        Fd fd{::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+        if (fd.fd >= 0 && ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+    }
+}
+
 } // namespace
 
 bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk)
@@ -103,17 +127,31 @@ bool copyFileNoReplace(const QString& from, const QString& to, const std::functi
     if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
 
-    QByteArray temp = target + ".copying-XXXXXX";
+    removeOrphanedCopies(to);
+    QByteArray temp = target + kTemporarySuffix + "XXXXXX";
     Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0)
         return false;
+    ::flock(out.fd, LOCK_EX); // held until closed: this copy is alive
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
     bool ok = copyContent(in.fd, out.fd, st.st_size, onChunk);
-    ok = ::close(out.fd) == 0 && ok;
-    out.fd = -1;
-    ok = ok && putInPlace(temp, target);
-    ::unlink(temp.constData());
+    // On the device before it takes its name, and the name after it took it:
+    // the list opens on it next and the operator works on it from then on.
+    // It stays open, and so locked, until it has its name.
+    try {
+        if (ok)
+            flushFile(out.fd, QFile::decodeName(temp));
+        ok = ok && putInPlace(temp, target);
+        ::unlink(temp.constData());
+        ok = ::close(out.fd) == 0 && ok;
+        out.fd = -1;
+        if (ok)
+            flushFolder(QFileInfo(to).absolutePath());
+    } catch (const Error&) {
+        ::unlink(temp.constData());
+        return false;
+    }
     return ok;
 }
 

@@ -9,7 +9,10 @@ namespace qen {
 // Copies a file to a path that must not exist yet. The copy is written under
 // a temporary name beside the target and put in place only when complete, so
 // a failed copy never leaves a partial file that would later pass for a
-// working copy, and an existing file is never replaced. False on any failure.
+// working copy, and an existing file is never replaced. The copy is flushed
+// to the device before it takes its name, and the folder after. A temporary
+// file that a killed copy left beside the target is removed first. False on
+// any failure.
 // onChunk runs after each piece of a few MiB, so a window can repaint.
 bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk = {});
 

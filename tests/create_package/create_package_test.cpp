@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "create_package_command.h"
 #include "dataset.h"
+#include "durable_file.h"
 #include "engine_process.h"
 #include "errors.h"
 #include "ibescript_component.h"
@@ -147,6 +148,9 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
     const QString unpacked = tmp.path() + QStringLiteral("/unpacked");
     runTool(QStringLiteral("unzip"), {"-q", package, "-d", unpacked}, &rc);
     ASSERT_EQ(rc, 0);
+    // Before anything attaches to either: attaching writes to the header.
+    EXPECT_EQ(fileHash(unpacked + QStringLiteral("/ZAVEZO10.E")), fileHash(inResult("ZAVEZO10.E")))
+        << "the working copy left in the folder is not the packaged one";
     EXPECT_EQ(unitsDigest(unpacked + QStringLiteral("/ZAVEZO10.E")), expected);
 
     // A second click finds the list closed and does nothing.
@@ -155,6 +159,90 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
     run();
     EXPECT_EQ(log.lines, before);
     EXPECT_EQ(fileHash(package), packageHash);
+}
+
+// What is on the device when: each flush with what the folder and the log
+// held at that moment.
+TEST_F(CreatePackageTest, PackageCompactedCopyAndTheirNamesAreFlushedBeforeDoneAndBeforeTheBackupGoes)
+{
+    struct Flush {
+        qen::Flushed what;
+        QString path;
+        bool backupThere;
+        bool packageThere;
+        bool done;
+    };
+    QList<Flush> flushes;
+    qen::setFlushObserver([&](qen::Flushed what, const QString& path) {
+        flushes.push_back({what, path, QFile::exists(inResult("ZAVEZO.BK")), QFile::exists(inResult("QEN10LIC.ZIP")),
+                           log.lines.contains(QStringLiteral("Đã thực hiện xong!"))});
+    });
+    sourceText = source;
+    openWorkingCopy(result);
+    run();
+    qen::setFlushObserver({});
+    ASSERT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+
+    const QString folder = QFileInfo(result).absoluteFilePath();
+    const auto at = [&](qen::Flushed what, const QString& path) {
+        for (qsizetype i = 0; i < flushes.size(); ++i)
+            if (flushes[i].what == what && QFileInfo(flushes[i].path).absoluteFilePath() == path)
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype compacted = at(qen::Flushed::File, inResult("ZAVEZO10.E.new"));
+    const qsizetype package = at(qen::Flushed::File, inResult("QEN10LIC.ZIP.part"));
+    ASSERT_GE(compacted, 0) << "the compacted working copy was not flushed";
+    ASSERT_GE(package, 0) << "the package was not flushed";
+    EXPECT_LT(compacted, package);
+    EXPECT_FALSE(flushes[package].packageThere) << "renamed into place before it was on the device";
+    // The folder after each rename: one after the compacted copy took its name, one after the package.
+    qsizetype folderAfterCopy = -1;
+    qsizetype folderAfterPackage = -1;
+    for (qsizetype i = 0; i < flushes.size(); ++i) {
+        if (flushes[i].what != qen::Flushed::Folder || QFileInfo(flushes[i].path).absoluteFilePath() != folder)
+            continue;
+        if (i > compacted && i < package && folderAfterCopy < 0)
+            folderAfterCopy = i;
+        if (i > package && flushes[i].packageThere)
+            folderAfterPackage = i;
+    }
+    EXPECT_GE(folderAfterCopy, 0);
+    EXPECT_GE(folderAfterPackage, 0);
+    for (const Flush& f : flushes) {
+        EXPECT_TRUE(f.backupThere) << "the backup went before " << f.path.toStdString() << " was on the device";
+        EXPECT_FALSE(f.done) << "done before " << f.path.toStdString() << " was on the device";
+    }
+}
+
+// Killed after the package was written and flushed under its temporary name,
+// before the rename: nothing in the folder is named like a package, the data
+// is all there, and the next run clears the leftover and delivers.
+TEST_F(CreatePackageTest, KilledBeforeTheRenameLeavesNoPackageAndTheNextRunClearsTheLeftover)
+{
+    sourceText = source;
+    { QFile old(inResult("QEN10LIC.ZIP")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); old.write("old"); }
+    ASSERT_TRUE(QFile::copy(master, inResult("ZAVEZO10.E")));
+
+    QProcess child;
+    child.start(QStringLiteral(KILLED_RUN_CHILD), {source, result, kPassword});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString()
+                                                       << child.readAllStandardError().toStdString();
+
+    EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP")));
+    EXPECT_TRUE(QFile::exists(inResult("QEN10LIC.ZIP.part")));
+    EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK"))) << "the backup went before the run was done";
+    EXPECT_FALSE(unitsDigest(inResult("ZAVEZO10.E")).isEmpty());
+
+    openWorkingCopy(result);
+    run();
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    EXPECT_EQ(QDir(result).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+              QStringList({"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+    int rc = -1;
+    runTool(QStringLiteral("unzip"), {"-tq", inResult("QEN10LIC.ZIP")}, &rc);
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(CreatePackageTest, OldPackageAndBackupAreReplaced)

@@ -1,4 +1,5 @@
 #include "engine_process.h"
+#include "errors.h"
 #include "ibescript_component.h"
 #include "package_scripts.h"
 
@@ -85,6 +86,12 @@ TEST_F(PackageScriptsTest, EngineErrorAddsExactlyOneLineAndStops)
     scripts.RunBackupScript(folder + QStringLiteral("/missing.E"), folder + QStringLiteral("/x.BK"));
     EXPECT_TRUE(scripts.lastRunFailed());
     EXPECT_EQ(errorLines(), 1) << log.lines.join('\n').toStdString();
+    // The engine's text has several lines ("I/O error ..." then "-No such file ..."): one log line all the same.
+    for (const QString& l : log.lines) {
+        EXPECT_FALSE(l.contains(u'\n') || l.contains(u'\r')) << l.toStdString();
+        if (l.startsWith(QStringLiteral("Lỗi: ")))
+            EXPECT_TRUE(l.contains(QStringLiteral(" -"))) << "not the engine's whole text: " << l.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.BK")));
     expectNoSecretsLogged();
 
@@ -92,6 +99,41 @@ TEST_F(PackageScriptsTest, EngineErrorAddsExactlyOneLineAndStops)
     log.lines.clear();
     scripts.RunBackupScript(db, folder + QStringLiteral("/ok.BK"));
     EXPECT_FALSE(scripts.lastRunFailed());
+}
+
+// What the parameter string carries as it stands runs; the rest is refused
+// before any script, with a text that does not show it, and the password
+// set before stays.
+TEST_F(PackageScriptsTest, PasswordTheParameterStringCannotCarryIsRefusedWithoutShowingIt)
+{
+    for (const char* accepted : {"p'w=x\"y\"", "Mật khẩu 7", ""}) {
+        SCOPED_TRACE(accepted);
+        scripts.setPassword(QString::fromUtf8(accepted));
+        log.lines.clear();
+        const QString bk = folder + QStringLiteral("/accepted.BK");
+        QFile::remove(bk);
+        scripts.RunBackupScript(db, bk);
+        EXPECT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(QFile::exists(bk));
+    }
+
+    scripts.setPassword(kPassword);
+    for (const char* refused : {"plumb;dove7", ";", " lead", "trail\t", "line\nbreak", "cr\rx", "nul\x01x"}) {
+        SCOPED_TRACE(refused);
+        const QString password = QString::fromUtf8(refused);
+        try {
+            scripts.setPassword(password);
+            ADD_FAILURE() << "accepted";
+        } catch (const qen::Error& e) {
+            if (password.trimmed().size() > 1) // the text names ";" itself
+                EXPECT_FALSE(e.text().contains(password.trimmed())) << e.what();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("dove7"))) << e.what();
+        }
+    }
+    log.lines.clear();
+    scripts.RunBackupScript(db, folder + QStringLiteral("/after.BK"));
+    EXPECT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+    expectNoSecretsLogged();
 }
 
 TEST_F(PackageScriptsTest, ConnectErrorHandlerLogsWithoutColon)

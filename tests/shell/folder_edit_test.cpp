@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -100,6 +101,35 @@ TEST(FolderDialog, FoldersOnlyWithoutANewFolderButtonTitledSelectDirectory)
     ASSERT_NE(newFolder, nullptr);
     dialog->show();
     EXPECT_FALSE(newFolder->isVisible());
+}
+
+// What the operator reads in the chooser, the prompt aside, is Vietnamese.
+TEST(FolderDialog, LabelsAndButtonsAreVietnamese)
+{
+    QTemporaryDir folder;
+    std::unique_ptr<QFileDialog> dialog(qen::createFolderDialog(nullptr, folder.path()));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QStringList shown;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible())
+            continue;
+        if (!button->text().isEmpty())
+            shown << button->text();
+        if (!button->toolTip().isEmpty())
+            shown << button->toolTip();
+    }
+    for (const char* english : {"Look in", "Directory", "Choose", "Cancel", "Files of type", "File name", "Open",
+                                "Back", "Forward", "Parent Directory", "List View", "Detail View"}) {
+        for (const QString& text : shown)
+            EXPECT_FALSE(QString(text).remove(u'&').contains(QString::fromLatin1(english))) << text.toStdString();
+    }
+    for (const char* vietnamese : {"Tìm trong:", "Thư mục:", "Chọn", "Hủy"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(vietnamese))) << vietnamese << " not shown";
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Directory"));
 }
 
 // The real chooser: opened just below the field; its choice lands in the field.

@@ -3,7 +3,8 @@
 // After the main window is up the probe reports it and closes it the way
 // QEN_PROBE_CLOSE says: "button" (the default) clicks "5. Thoát", "close"
 // closes the window as its caption button does. QEN_PROBE_SCREENSHOT=path
-// saves a picture of the window first.
+// saves a picture of the window first; QEN_PROBE_LOCALE=1 prints the
+// character type the program and a child of it see, and ends.
 #include "derire_form.h"
 #include "engine_process.h"
 #include "startup.h"
@@ -11,10 +12,13 @@
 #include "ui_DERIRE.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <langinfo.h>
 
 namespace {
 
@@ -58,7 +62,10 @@ void reportAndClose()
         return;
     }
     const bool styled = qApp->styleSheet().startsWith(QStringLiteral("/* Style: Cyan Dusk */"));
-    print("WINDOW", window->windowTitle(), styled ? QStringLiteral("styled") : QStringLiteral("default look"));
+    const bool mirrored = window->layoutDirection() == Qt::RightToLeft;
+    print("WINDOW", window->windowTitle(),
+          (styled ? QStringLiteral("styled") : QStringLiteral("default look"))
+              + (mirrored ? QStringLiteral("|mirrored") : QStringLiteral("|left to right")));
 
     const QByteArray screenshot = qgetenv("QEN_PROBE_SCREENSHOT");
     if (!screenshot.isEmpty())
@@ -72,10 +79,19 @@ void reportAndClose()
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int, char* argv[])
 {
     qen::prepareEngineProcess();
-    QApplication app(argc, argv);
+    qen::ProgramName name(argv[0]);
+    QApplication app(name.argc(), name.argv());
+    if (qEnvironmentVariableIsSet("QEN_PROBE_LOCALE")) {
+        QProcess child;
+        child.start(QStringLiteral("locale"), {QStringLiteral("charmap")});
+        child.waitForFinished(10000);
+        print("CTYPE", QString::fromLatin1(nl_langinfo(CODESET)),
+              QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed());
+        return 0;
+    }
     PrintingDialogs dialogs;
     QTimer::singleShot(0, &reportAndClose);
     const int code = qen::runProgram(dialogs);

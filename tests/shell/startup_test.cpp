@@ -116,17 +116,27 @@ struct ProbeRun {
     QStringList lines;
 };
 
-ProbeRun runProbe(const QString& name, const QStringList& extraEnvironment = {})
+struct ProbeStart {
+    QStringList environment;    // "NAME=value" pairs added
+    QStringList removed;        // variables taken out
+    QStringList arguments;      // the command line after the program
+    QString program;            // the probe's path, when not the built one beside us
+};
+
+ProbeRun runProbe(const QString& name, const ProbeStart& start = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const QString& pair : extraEnvironment)
+    for (const QString& pair : start.environment)
         environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    for (const QString& variable : start.removed)
+        environment.remove(variable);
     process.setProcessEnvironment(environment);
     QTemporaryDir elsewhere; // start-up must not depend on the current directory
     process.setWorkingDirectory(elsewhere.path());
-    process.start(QCoreApplication::applicationDirPath() + u'/' + name, {});
+    process.start(start.program.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' + name : start.program,
+                  start.arguments);
     EXPECT_TRUE(process.waitForFinished(30000)) << name.toStdString();
     ProbeRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -147,7 +157,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
         int exitCode;
         QString pattern; // the printed lines, "|"-separated, as a whole
     } cases[] = {
-        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\nEXIT\|\|0$)")},
+        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\|left to right\nEXIT\|\|0$)")},
         {"shell_probe_no_mydll", 217,
          QStringLiteral(R"(^ERROR_OK\|Error\|Runtime error 217 at [0-9A-F]{8}\nEXIT\|\|217$)")},
         {"shell_probe_no_connect", 1,
@@ -157,7 +167,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
          QStringLiteral(R"(^ERROR_OK\|Application Error\|Exception EOSError in module shell_probe_not_a_library at %1\.\\r\\nSystem Error\.  Code: 8\.\\r\\n.*/IBEScript\.dll: invalid ELF header\.\nEXIT\|\|1$)")
              .arg(address())},
         {"shell_probe_no_style", 0,
-         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\nEXIT\|\|0$)")},
+         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\|left to right\nEXIT\|\|0$)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -170,9 +180,71 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
 
 TEST(StartupExits, ClosingTheWindowEndsTheProgram)
 {
-    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {QStringLiteral("QEN_PROBE_CLOSE=close")});
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {{QStringLiteral("QEN_PROBE_CLOSE=close")}});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled\nEXIT||0"));
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
+}
+
+// The toolkit's own options would mirror the window, restyle it or retitle it.
+TEST(StartupExits, NoCommandLineOptionIsRead)
+{
+    ProbeStart start;
+    start.arguments = QStringList{"-reverse", "-qwindowtitle", "Khác", "-style", "windows", "-session", "x"};
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
+}
+
+// Whatever locale the environment names, or none, the program and the tools
+// it starts work with a UTF-8 character type, so non-ASCII paths open.
+TEST(StartupLocale, CharacterTypeIsUtf8ForTheProgramAndItsChildren)
+{
+    const QStringList all{"LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES"};
+    const struct {
+        const char* what;
+        QStringList environment;
+    } cases[] = {
+        {"none", {}},
+        {"LANG=C", {"LANG=C"}},
+        {"LC_ALL=C", {"LC_ALL=C", "LANG=C.UTF-8"}},
+        {"LC_ALL=POSIX beside a UTF-8 LC_CTYPE", {"LC_ALL=POSIX", "LC_CTYPE=C.UTF-8"}},
+        {"LC_CTYPE=C", {"LC_CTYPE=C", "LANG=C.UTF-8"}},
+        {"a locale this machine lacks", {"LANG=xx_YY.UTF-8"}},
+        {"already UTF-8", {"LANG=C.UTF-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeStart start;
+        start.removed = all;
+        start.environment = c.environment;
+        start.environment << QStringLiteral("QEN_PROBE_LOCALE=1");
+        const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("CTYPE|UTF-8|UTF-8"));
+    }
+}
+
+// The program beside a settings file of its own, with a value cut at an unquoted ";".
+TEST(StartupExits, ACutSettingsValueEndsStartUpWithABoxThatDoesNotShowIt)
+{
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("shell_probe"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/shell_probe"), program));
+    QFile ini(folder.filePath(QStringLiteral("qen10lic.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Database]\nConnectionPassword=plumbdove\nScriptPassword=plumb;dove7\n");
+    ini.close();
+
+    ProbeStart start;
+    start.program = program;
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
+    EXPECT_EQ(run.exitCode, 1);
+    const QString output = run.lines.join(u'\n');
+    EXPECT_TRUE(output.startsWith(QStringLiteral("ERROR_OK|shell_probe|File cài đặt %1, dòng 3: ").arg(ini.fileName())))
+        << output.toStdString();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("\nEXIT||1"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("WINDOW")));
+    EXPECT_FALSE(output.contains(QStringLiteral("dove7"))) << output.toStdString();
 }
 
 TEST(StartupExits, TheProgramItselfLeavesNoLibraryBesideIt)

@@ -2,7 +2,9 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "durable_file.h"
 #include "errors.h"
+#include "log_line.h"
 #include "log_sink.h"
 #include "package_check.h"
 #include "package_scripts.h"
@@ -23,6 +25,11 @@ namespace {
 // The restore writes here and the result replaces the working copy only once
 // it is complete, so a failed restore never costs the pruned data.
 const QString kRestoreTargetName = kDatabaseFileName + QStringLiteral(".new");
+
+// The package is written and checked under this name and renamed into place
+// only when it is sound and on the device: no file named like the package is
+// ever anything but a finished one, whenever the run is cut short.
+const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
 
 bool exists(const QString& path)
 {
@@ -49,7 +56,7 @@ QString CreatePackageCommand::path(const QString& fileName) const
 
 void CreatePackageCommand::notMade(const QString& why)
 {
-    c_.log.appendLine(QStringLiteral("Không tạo được file %1: %2").arg(kPackageFileName, why));
+    c_.log.appendLine(oneLogLine(QStringLiteral("Không tạo được file %1: %2").arg(kPackageFileName, why)));
 }
 
 void CreatePackageCommand::removeStalePackage()
@@ -57,6 +64,7 @@ void CreatePackageCommand::removeStalePackage()
     const QString package = path(kPackageFileName);
     if (exists(package) && !markedReadOnly(package))
         QFile::remove(package);
+    QFile::remove(path(kPartialPackageName));
 }
 
 void CreatePackageCommand::run()
@@ -84,6 +92,12 @@ void CreatePackageCommand::run()
     c_.qdmdv.close();
     c_.cnn.close();
 
+    // What a killed run left. Neither is ever the only copy of the data: the
+    // working copy stays until a restored copy has replaced it, and a package
+    // is only half one until it has its name.
+    QFile::remove(path(kPartialPackageName));
+    QFile::remove(path(kRestoreTargetName));
+
     // 5.-6. Backup.
     const QString backup = path(kBackupFileName);
     if (exists(backup))
@@ -110,14 +124,35 @@ void CreatePackageCommand::run()
                     .arg(working, backup));
         return;
     }
+    // The restored copy must open with its units before it replaces the working
+    // copy. Opening it writes to its header, so this comes before the flush and
+    // the package: the working copy left in the folder and the packaged one are
+    // the same bytes.
+    try {
+        checkDatabaseOpens(restored, c_.connectionPassword);
+        flushFile(restored);
+    } catch (const Error& e) {
+        QFile::remove(restored);
+        removeStalePackage();
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2 và bản sao lưu %3")
+                    .arg(e.text(), working, backup));
+        throw;
+    }
     if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(working).constData()) != 0) {
         removeStalePackage();
         notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
                     .arg(working, restored));
         return;
     }
+    try {
+        flushFolder(QFileInfo(working).absolutePath()); // the compacted copy's new name
+    } catch (const Error& e) {
+        removeStalePackage();
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working, backup));
+        throw;
+    }
 
-    // 9.-11. The package.
+    // 9.-11. The package, under its temporary name until it is sound and on the device.
     c_.log.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
     const QString package = path(kPackageFileName);
     if (markedReadOnly(package) || (exists(package) && !QFile::remove(package))) {
@@ -125,23 +160,26 @@ void CreatePackageCommand::run()
                     .arg(package, working, backup));
         throw Error(QStringLiteral("Không thay được file %1").arg(package));
     }
+    const QString partial = path(kPartialPackageName);
     try {
-        c_.Zip.setFileName(package);
+        QFile::remove(partial);
+        c_.Zip.setFileName(partial);
         if (!c_.Zip.addFile(working))
-            throw Error(QStringLiteral("File %1 đã có mục %2").arg(package, kDatabaseFileName));
+            throw Error(QStringLiteral("File %1 đã có mục %2").arg(partial, kDatabaseFileName));
         c_.Zip.setPassword(QString());
         c_.Zip.save();
         c_.Zip.close();
-        checkPackage(package, kDatabaseFileName);
-        checkDatabaseOpens(working, c_.connectionPassword);
+        checkPackage(partial, kDatabaseFileName);
+        flushFile(partial);
+        renameDurably(partial, package);
     } catch (const Error& e) {
         c_.Zip.close();
-        QFile::remove(package);
+        QFile::remove(partial);
         notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working, backup));
         throw;
     }
 
-    // 12.
+    // 12. Only now is the compacted copy on the device, and the backup no longer needed.
     if (exists(backup) && exists(working))
         QFile::remove(backup);
 

@@ -18,8 +18,11 @@ class Zipper;
 // The data is never put at risk: the working copy is replaced only by a
 // restore that completed, the backup is removed only once the package holds
 // the compacted copy, and every failure ends the log with a line saying that
-// no package was made and which file holds the data. "Đã thực hiện xong!" is
-// written only after the package has been read back.
+// no package was made and which file holds the data. The restored copy is
+// opened and checked before it replaces the working copy; the package is
+// written under a temporary name, read back, flushed and only then renamed
+// into place. "Đã thực hiện xong!" is written only once the package, the
+// compacted working copy and the folder's names are on the device.
 class CreatePackageCommand {
 public:
     struct Context {

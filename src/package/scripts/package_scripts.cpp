@@ -1,6 +1,8 @@
 #include "package_scripts.h"
 
+#include "errors.h"
 #include "ibescript_component.h"
+#include "log_line.h"
 #include "script_text.h"
 
 namespace qen {
@@ -17,6 +19,14 @@ PackageScripts::PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log,
     });
     IBEScriptCom_.setOnIBEBlockProgress([this](const QString& m, bool& c) { IBEScriptComIBEBlockProgress(m, c); });
     IBEScriptCom_.setOnConnectError([this](const QString& e) { IBEScriptComConnectError(e); });
+}
+
+void PackageScripts::setPassword(const QString& password)
+{
+    if (!parametersCanCarry(password))
+        throw Error(QStringLiteral("Mật khẩu của script trong file cài đặt có ký tự không dùng được: dấu \";\", "
+                                   "ký tự điều khiển, hoặc khoảng trắng ở đầu hay ở cuối. Hãy đổi mật khẩu"));
+    password_ = password;
 }
 
 void PackageScripts::RunBackupScript(const QString& databasePath, const QString& backupPath)
@@ -42,7 +52,7 @@ void PackageScripts::IBEScriptComScriptError(const QString&, const QString& AErr
 {
     // The statement holds the parameter string: never logged.
     ++errors_;
-    log_.appendLine(QStringLiteral("Lỗi: ") + AError);
+    log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(AError));
     AContinue = false;
 }
 
@@ -53,7 +63,7 @@ void PackageScripts::IBEScriptComAfterStatement(const QString&, bool, bool& ACon
 
 void PackageScripts::IBEScriptComIBEBlockProgress(const QString& AProgressMessage, bool& AContinue)
 {
-    log_.appendLine(AProgressMessage);
+    log_.appendLine(oneLogLine(AProgressMessage));
     AContinue = true;
     if (processEvents_)
         processEvents_();
@@ -61,7 +71,7 @@ void PackageScripts::IBEScriptComIBEBlockProgress(const QString& AProgressMessag
 
 void PackageScripts::IBEScriptComConnectError(const QString& AError)
 {
-    log_.appendLine(QStringLiteral("Lỗi ") + AError);
+    log_.appendLine(QStringLiteral("Lỗi ") + oneLogLine(AError));
 }
 
 } // namespace qen

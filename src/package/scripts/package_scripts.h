@@ -19,7 +19,10 @@ class PackageScripts {
 public:
     PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log, std::function<void()> processEvents);
 
-    void setPassword(const QString& password) { password_ = password; }
+    // Refuses, with qen::Error and without showing it, a password that the
+    // parameter string cannot carry as it stands: the engine would cut it, and
+    // what follows the cut would show in its error text.
+    void setPassword(const QString& password);
 
     // Both return when the engine returns. Whether the engine reported an
     // error during the run is kept for the caller: a run that reported one
@@ -28,7 +31,8 @@ public:
     void RunRestoreScript(const QString& backupPath, const QString& databasePath);
     bool lastRunFailed() const { return errors_ > 0; }
 
-    // The event handlers.
+    // The event handlers. An error or a progress message of several lines is
+    // logged as one line.
     void IBEScriptComScriptError(const QString& AStatement, const QString& AError, bool& AContinue);
     void IBEScriptComAfterStatement(const QString& AStatement, bool ASuccess, bool& AContinue);
     void IBEScriptComIBEBlockProgress(const QString& AProgressMessage, bool& AContinue);

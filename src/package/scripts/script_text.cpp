@@ -39,6 +39,20 @@ QString script(const QString& callLine)
 
 } // namespace
 
+bool parametersCanCarry(const QString& password)
+{
+    if (password.isEmpty())
+        return true;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    if (blank(password.front()) || blank(password.back()))
+        return false;
+    for (const QChar c : password) {
+        if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 QString backupParameters(const QString& password)
 {
     return parameters(password, QStringLiteral("G; L; IG;"));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace qen {
+
+// What the program reports as done must be on the device, not only in the
+// page cache: a result folder on a USB stick is pulled out when the log says
+// so. Nothing else flushes for us (the engine flushes only its backup file).
+// Each throws qen::Error with the path and the system's text.
+
+// The file's data and size, through a descriptor open on it.
+void flushFile(int fd, const QString& path);
+// The same through the file's path.
+void flushFile(const QString& path);
+// The folder's entries, so that a file created, renamed or linked in it keeps
+// its name after a power loss.
+void flushFolder(const QString& folder);
+// Renames a flushed file over `to` in the same folder, then flushes that folder.
+void renameDurably(const QString& from, const QString& to);
+
+// Seen after each successful flush, in order; tests record them to check what
+// is on the device before a step is reported. None by default.
+enum class Flushed { File, Folder };
+using FlushObserver = std::function<void(Flushed what, const QString& path)>;
+void setFlushObserver(FlushObserver observer);
+
+} // namespace qen

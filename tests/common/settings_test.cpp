@@ -1,0 +1,104 @@
+#include "errors.h"
+#include "settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("qen10lic.ini"));
+
+    void write(const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+};
+
+TEST_F(SettingsFile, QuotedValuesAreKeptWhole)
+{
+    const struct {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"ScriptPassword=plumbdove", "plumbdove"},
+        {"ScriptPassword = plumbdove \t", "plumbdove"},
+        {"ScriptPassword=\"plumb;dove7\"", "plumb;dove7"},
+        {"ScriptPassword=\"plumb;dove7\" ; a comment", "plumb;dove7"},
+        {"ScriptPassword=\" two ends \"", " two ends "},
+        {"ScriptPassword=\"say \\\"hi\\\" \\\\o/\"", "say \"hi\" \\o/"},
+        {"ScriptPassword=a,b", "a,b"},
+        {"ScriptPassword=p#w=x'y", "p#w=x'y"},
+        {"ScriptPassword=Mật khẩu", "Mật khẩu"},
+        {"ScriptPassword=", ""},
+        {"ScriptPassword=\"\"", ""},
+    };
+    for (const auto& c : cases) {
+        write(QByteArray("; comment\r\n# another\r\n[Database]\r\nConnectionPassword=x\r\n") + c.line + "\r\n");
+        EXPECT_EQ(qen::Settings(path).scriptPassword(), QString::fromUtf8(c.value)) << c.line;
+        EXPECT_NO_THROW(qen::Settings(path).check()) << c.line;
+    }
+}
+
+// A value that another reader would cut, or that is not closed, is an error
+// that names the file, the line and the key, never the value, wherever the
+// line stands in the file.
+TEST_F(SettingsFile, ACutOrBrokenValueIsAnErrorThatDoesNotShowIt)
+{
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"[Database]\nConnectionPassword=x\nScriptPassword=plumb;dove7\n", 3},
+        {"[Database]\nScriptPassword=plumb ;dove7\nConnectionPassword=x\n", 2},
+        {"[Database]\nConnectionPassword=x\nScriptPassword=\"plumb;dove7\n", 3},
+        {"[Database]\nConnectionPassword=x\nScriptPassword=\"plumb\"dove7\n", 3},
+        {"[Other]\nNote=plumb;dove7\n[Database]\nConnectionPassword=x\nScriptPassword=y\n", 2},
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        for (const auto& read : {+[](const qen::Settings& s) { s.check(); },
+                                 +[](const qen::Settings& s) { s.scriptPassword(); },
+                                 +[](const qen::Settings& s) { s.connectionPassword(); }}) {
+            try {
+                read(qen::Settings(path));
+                ADD_FAILURE() << "accepted: " << c.text;
+            } catch (const qen::Error& e) {
+                EXPECT_TRUE(e.text().contains(path)) << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("dòng %1").arg(c.line))) << e.what();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("dove7"))) << e.what();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("plumb"))) << e.what();
+            }
+        }
+    }
+}
+
+TEST_F(SettingsFile, MissingFileOrKeyIsNamed)
+{
+    EXPECT_THROW(qen::Settings(path).check(), qen::Error);
+    write("\xEF\xBB\xBF; saved by a Windows editor\r\n[Database]\nConnectionPassword=x\n[Other]\nScriptPassword=y\n");
+    EXPECT_EQ(qen::Settings(path).connectionPassword(), QStringLiteral("x"));
+    try {
+        qen::Settings(path).check();
+        FAIL() << "a key of another section was taken";
+    } catch (const qen::Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Database/ScriptPassword"))) << e.what();
+    }
+}
+
+TEST(ShippedSettings, HoldBothPasswords)
+{
+    qen::Settings shipped(QStringLiteral(QEN_SHIPPED_SETTINGS));
+    EXPECT_NO_THROW(shipped.check());
+    EXPECT_EQ(shipped.scriptPassword(), QStringLiteral("plumbdove"));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "durable_file.h"
+#include "file_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QString absolute(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The copy "2. Open" works on is on the device before it takes its name, and
+// its name after; a temporary file that a killed copy left goes, one that
+// another copy still writes stays.
+TEST(FileCopy, CopyIsFlushedBeforeItsNameAndTheFolderAfterAndOrphansGo)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath(QStringLiteral("kết quả"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString from = tmp.filePath(QStringLiteral("ZAVEZO10.E"));
+    const QString to = folder + QStringLiteral("/ZAVEZO10.E");
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'u'));
+    }
+    const QString orphan = to + QStringLiteral(".copying-AbC123");
+    const QString alive = to + QStringLiteral(".copying-XyZ789");
+    for (const QString& p : {orphan, alive}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+    }
+    const int aliveFd = ::open(QFile::encodeName(alive).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(aliveFd, 0);
+    ASSERT_EQ(::flock(aliveFd, LOCK_EX), 0);
+
+    struct Flush {
+        qen::Flushed what;
+        QString path;
+        bool named;
+    };
+    QList<Flush> flushes;
+    qen::setFlushObserver(
+        [&](qen::Flushed what, const QString& path) { flushes.push_back({what, path, QFile::exists(to)}); });
+    const bool copied = qen::copyFileNoReplace(from, to);
+    qen::setFlushObserver({});
+    ::close(aliveFd);
+
+    ASSERT_TRUE(copied);
+    ASSERT_EQ(flushes.size(), 2);
+    EXPECT_EQ(flushes[0].what, qen::Flushed::File);
+    EXPECT_TRUE(flushes[0].path.startsWith(to + QStringLiteral(".copying-"))) << flushes[0].path.toStdString();
+    EXPECT_FALSE(flushes[0].named);
+    EXPECT_EQ(flushes[1].what, qen::Flushed::Folder);
+    EXPECT_EQ(absolute(flushes[1].path), absolute(folder));
+    EXPECT_TRUE(flushes[1].named);
+
+    EXPECT_FALSE(QFile::exists(orphan));
+    EXPECT_TRUE(QFile::exists(alive));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"ZAVEZO10.E", "ZAVEZO10.E.copying-XyZ789"}));
+    EXPECT_EQ(QFileInfo(to).size(), 3 << 20);
+}
+
+} // namespace
