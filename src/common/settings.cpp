@@ -10,7 +10,18 @@ namespace qen {
 
 QString Settings::defaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/qen10lic.ini");
+    return pathFor(QCoreApplication::applicationDirPath());
+}
+
+QString Settings::pathFor(const QString& executableFolder)
+{
+#ifdef QEN_INSTALL_BINDIR
+    // The bin folder is absolute, so a match starts at a folder boundary.
+    const QString binFolder = QStringLiteral(QEN_INSTALL_BINDIR);
+    if (executableFolder.endsWith(binFolder))
+        return executableFolder.chopped(binFolder.size()) + QStringLiteral(QEN_INSTALL_SETTINGS);
+#endif
+    return executableFolder + QStringLiteral("/qen10lic.ini");
 }
 
 Settings::Settings(QString path) : path_(std::move(path)) {}

@@ -2,7 +2,10 @@
 
 #include "derire_form.h"
 #include "error_box.h"
+#include "errors.h"
 #include "script_library_provisioning.h"
+#include "settings.h"
+#include "settings_check.h"
 #include "startup_dialogs.h"
 #include "visual_style.h"
 
@@ -20,10 +23,28 @@ std::unique_ptr<TDERIREForm> createMainWindow(StartupDialogs& dialogs)
     return std::make_unique<TDERIREForm>(dialogs);
 }
 
+// Both passwords are needed by the commands; the program does not start on a
+// file it would fail on later.
+bool settingsUsable(StartupDialogs& dialogs)
+{
+    try {
+        checkSettingsFile(Settings::defaultPath());
+        return true;
+    } catch (const Error& e) {
+        dialogs.showError(applicationTitle(), withFullStop(e.text()));
+        return false;
+    }
+}
+
 } // namespace
 
 int runProgram(StartupDialogs& dialogs)
 {
+    // The desktop entry's name: the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vn.qen10.qen10lic"));
+    if (!settingsUsable(dialogs))
+        return 1;
+
     try {
         provisionScriptLibrary();
     } catch (const std::exception&) {

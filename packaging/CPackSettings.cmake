@@ -1,0 +1,41 @@
+# The Debian package: cmake --build build --target package
+# makes build/qen10lic_<version>_amd64.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qen10lic)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "qen10lic maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quản lý license: prune, compact and pack a ZAVEZO10.E unit database")
+# CPack puts the summary above this as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A one-window operator's tool. From a master unit database (a Firebird database
+in one file, ZAVEZO10.E) it makes a working copy in a result folder, lists its
+units in an editable grid, deletes units on command, compacts the copy by a
+backup and restore and packs it into QEN10LIC.ZIP. The master is never changed.
+Firebird runs embedded: no server, no network.
+.
+The package also carries qen10lic-make-sample-db, which makes a sample master
+to try the program on.")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QEN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QEN_PROJECT_URL})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+# The linked libraries come from dpkg-shlibdeps; the embedded engine is loaded
+# by name at run time, so it is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  message(WARNING "The Debian package is laid out below CMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}; "
+                  "a package of the distribution wants /usr (a build folder made before the package "
+                  "existed keeps /usr/local: configure it again with -DCMAKE_INSTALL_PREFIX=/usr)")
+endif()
+# The settings file has an absolute destination under /etc.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
