@@ -53,8 +53,8 @@ control)
   ;;
 
 lintian)
-  # Offline, on the one .deb; any error fails the run (warnings are shown).
-  lintian --no-cfg --fail-on error --display-info "$work/package.deb"
+  # Offline, on the one .deb; an error or a warning fails the run.
+  lintian --no-cfg --fail-on error,warning --display-info "$work/package.deb"
   ;;
 
 desktop)
