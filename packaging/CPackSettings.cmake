@@ -26,12 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  message(WARNING "The Debian package is laid out below CMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}; "
-                  "a package of the distribution wants /usr (a build folder made before the package "
-                  "existed keeps /usr/local: configure it again with -DCMAKE_INSTALL_PREFIX=/usr)")
-endif()
+# With DESTDIR, CPack installs below CPACK_INSTALL_PREFIX, else CMAKE_INSTALL_PREFIX.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${QEN_PACKAGE_PREFIX})
+set(CPACK_INSTALL_PREFIX ${QEN_PACKAGE_PREFIX})
 # The settings file has an absolute destination under /etc.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)

@@ -2,8 +2,12 @@
 # they can add their install rules and the settings path is known to them.
 include(GNUInstallDirs)
 
-# The installed program reads its settings here (Settings::defaultPath).
-set(QEN_SETTINGS_INSTALL_DIR ${CMAKE_INSTALL_FULL_SYSCONFDIR}/qen10lic)
+# The package's layout is Debian's whatever prefix a build folder has cached:
+# the program below /usr, its settings under /etc. The program finds its
+# settings from where it runs (Settings::defaultPath), so these are fixed.
+set(QEN_PACKAGE_PREFIX /usr)
+set(QEN_INSTALL_FULL_BINDIR ${QEN_PACKAGE_PREFIX}/${CMAKE_INSTALL_BINDIR})
+set(QEN_SETTINGS_INSTALL_DIR /etc/qen10lic)
 set(QEN_SETTINGS_INSTALL_FILE ${QEN_SETTINGS_INSTALL_DIR}/qen10lic.ini)
 
 # Installs a built executable under another name (a command's name in
