@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks of the Debian package, none of which installs anything:
-#   package_check.sh STEP WORK_DIR BUILD_DIR DRIVER_LIBRARY
+#   package_check.sh STEP WORK_DIR BUILD_DIR DRIVER_LIBRARY CPACK
 # "build" makes the .deb with CPack into WORK_DIR and unpacks it there
 # (WORK_DIR/root); the other steps read that result.
 set -euo pipefail
-step=$1 work=$2 build=$3 driver=$4
+step=$1 work=$2 build=$3 driver=$4 cpack=$5
 root=$work/root
 id=vn.qen10.qen10lic
 
@@ -23,7 +23,7 @@ run_program() {
 case $step in
 build)
   rm -rf "$work" && mkdir -p "$work"
-  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1 \
+  "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/cpack" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack"; }
   version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
   deb=$work/cpack/qen10lic_${version}_amd64.deb
