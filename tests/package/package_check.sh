@@ -72,7 +72,7 @@ metainfo)
 
 run)
   # A sample made by the package's own generator, opened and packed through the real window.
-  mkdir -p "$work/run/QEN10"
+  rm -rf "$work/run" && mkdir -p "$work/run/QEN10"
   "$root/usr/bin/qen10lic-make-sample-db" --out "$work/run/QEN10/ZAVEZO10.E" --units 7
   run_program "$root" "$work/run/QEN10" "$work/run/kết quả"
   [ "$code" = 0 ] || { cat "$work/stderr"; fail "exit code $code"; }
@@ -88,13 +88,19 @@ $expected"
 
 refused)
   # The unpacked program reads the settings of its own root; a bad one stops it before the window.
-  cp -a "$root" "$work/bad-root"
+  rm -rf "$work/bad-root" && cp -a "$root" "$work/bad-root"
   ini=$work/bad-root/etc/qen10lic/qen10lic.ini
   printf '[Database]\nConnectionPassword=x\n' >"$ini"
   run_program "$work/bad-root" /nonexistent /nonexistent
   [ "$code" = 1 ] || fail "exit code $code"
   [ "$out" = "BOX|qen10lic|File cài đặt $ini thiếu mục Database/ScriptPassword." ] || fail "box"
-  rm "$ini"
+  if [ "$(id -u)" != 0 ]; then # root reads any file
+    chmod 000 "$ini"
+    run_program "$work/bad-root" /nonexistent /nonexistent
+    [ "$code" = 1 ] || fail "exit code $code"
+    [ "$out" = "BOX|qen10lic|Không có quyền đọc file cài đặt $ini." ] || fail "box"
+  fi
+  rm -f "$ini"
   run_program "$work/bad-root" /nonexistent /nonexistent
   [ "$code" = 1 ] || fail "exit code $code"
   [ "$out" = "BOX|qen10lic|Không tìm thấy file cài đặt $ini." ] || fail "box"
