@@ -42,9 +42,10 @@ void checkSettingsFile(const QString& path)
     checkReadable(path);
 
     const QSettings ini(path, QSettings::IniFormat);
+    const QStringList keys = ini.allKeys(); // reads the file; status() tells how that went
     if (ini.status() != QSettings::NoError)
         throw Error(QStringLiteral("File cài đặt %1 sai định dạng").arg(path));
-    for (const QString& key : ini.allKeys())
+    for (const QString& key : keys)
         if (!kKnownKeys.contains(key))
             throw Error(QStringLiteral("File cài đặt %1 có mục không xác định %2").arg(path, key));
 

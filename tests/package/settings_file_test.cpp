@@ -71,6 +71,11 @@ TEST(SettingsCheck, EachFaultIsNamedWithTheFileAndNoPassword)
          "ConnectionPassword=s3cr3t-pass\n[Database]\nConnectionPassword=s3cr3t-pass\nScriptPassword=s3cr3t-pass\n",
          "File cài đặt %1 có mục không xác định ConnectionPassword"},
         {"empty file", "", "File cài đặt %1 thiếu mục Database/ConnectionPassword"},
+        {"key without =", "[Database]\nConnectionPassword\nScriptPassword=s3cr3t-pass\n",
+         "File cài đặt %1 sai định dạng"},
+        {"not an ini file", "just words\n", "File cài đặt %1 sai định dạng"},
+        {"section not closed", "[Database\nConnectionPassword=s3cr3t-pass\nScriptPassword=s3cr3t-pass\n",
+         "File cài đặt %1 sai định dạng"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +87,7 @@ TEST(SettingsCheck, EachFaultIsNamedWithTheFileAndNoPassword)
             file.write(c.content);
         }
         const QString text = errorOf(path);
-        EXPECT_EQ(text, QString::fromUtf8(c.expected).arg(path));
+        EXPECT_EQ(text.toStdString(), QString::fromUtf8(c.expected).arg(path).toStdString());
         EXPECT_FALSE(text.contains(QString::fromLatin1(password)));
     }
 }
