@@ -68,6 +68,8 @@ desktop)
 
 metainfo)
   appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml"
+  # The tree as a software centre reads it: the metainfo with the desktop entry it launches.
+  appstreamcli validate-tree --no-net --pedantic "$root"
   ;;
 
 run)
