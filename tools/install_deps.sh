@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-dejavu-core
   xvfb xauth unzip zip
+  lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -33,19 +33,32 @@ QString trimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+// The keys the program reads; any other is a typing mistake that would
+// otherwise leave a password unset without a word.
+bool known(const QString& section, const QString& name)
+{
+    return section.compare(kDatabaseSection, Qt::CaseInsensitive) == 0
+        && (name.compare(kConnectionPasswordKey, Qt::CaseInsensitive) == 0
+            || name.compare(kScriptPasswordKey, Qt::CaseInsensitive) == 0);
+}
+
 class Reader {
 public:
-    explicit Reader(const QString& path) : path_(path) {}
+    // A strict reader also refuses keys the program does not know.
+    Reader(const QString& path, bool strict) : path_(path), strict_(strict) {}
 
     // The value of section/key, or nothing when the file lacks it. Every line
     // is read, the ones after the key too, so one fault anywhere is reported.
     std::optional<QString> find(const QString& section, const QString& key) const
     {
-        if (!QFileInfo(path_).isFile())
-            throw Error(QStringLiteral("Không tìm thấy file cài đặt: ") + path_);
+        const QFileInfo info(path_);
+        if (!info.exists())
+            throw Error(QStringLiteral("Không tìm thấy file cài đặt %1").arg(path_));
+        if (!info.isFile())
+            throw Error(QStringLiteral("%1 không phải là file cài đặt").arg(path_));
         QFile file(path_);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("Không đọc được file cài đặt: ") + path_);
+            throw Error(QStringLiteral("Không có quyền đọc file cài đặt %1").arg(path_));
         QString text = QString::fromUtf8(file.readAll());
         if (text.startsWith(QChar(0xFEFF))) // as Windows editors save UTF-8
             text.remove(0, 1);
@@ -72,6 +85,9 @@ public:
                 fault(number, QStringLiteral("không có dạng Tên=giá trị"));
             const QString name = trimBlanks(line.left(eq));
             const QString value = parseValue(trimBlanks(line.mid(eq + 1)), number, name);
+            if (strict_ && !known(current, name))
+                fault(number, QStringLiteral("mục không xác định %1")
+                                  .arg(current.isEmpty() ? name : current + u'/' + name));
             if (current.compare(section, Qt::CaseInsensitive) == 0 && name.compare(key, Qt::CaseInsensitive) == 0)
                 found = value;
         }
@@ -111,13 +127,25 @@ private:
     }
 
     QString path_;
+    bool strict_;
 };
 
 } // namespace
 
 QString Settings::defaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/qen10lic.ini");
+    return pathFor(QCoreApplication::applicationDirPath());
+}
+
+QString Settings::pathFor(const QString& executableFolder)
+{
+#ifdef QEN_INSTALL_BINDIR
+    // The bin folder is absolute, so a match starts at a folder boundary.
+    const QString binFolder = QStringLiteral(QEN_INSTALL_BINDIR);
+    if (executableFolder.endsWith(binFolder))
+        return executableFolder.chopped(binFolder.size()) + QStringLiteral(QEN_INSTALL_SETTINGS);
+#endif
+    return executableFolder + QStringLiteral("/qen10lic.ini");
 }
 
 Settings::Settings(QString path) : path_(std::move(path)) {}
@@ -134,13 +162,15 @@ QString Settings::scriptPassword() const
 
 void Settings::check() const
 {
-    connectionPassword();
-    scriptPassword();
+    for (const QString& key : {kConnectionPasswordKey, kScriptPasswordKey}) {
+        if (value(kDatabaseSection, key, true).isEmpty())
+            throw Error(QStringLiteral("File cài đặt %1 để trống mục %2/%3").arg(path_, kDatabaseSection, key));
+    }
 }
 
-QString Settings::value(const QString& section, const QString& key) const
+QString Settings::value(const QString& section, const QString& key, bool strict) const
 {
-    const std::optional<QString> v = Reader(path_).find(section, key);
+    const std::optional<QString> v = Reader(path_, strict).find(section, key);
     if (!v)
         throw Error(QStringLiteral("File cài đặt %1 thiếu mục %2/%3").arg(path_, section, key));
     return *v;

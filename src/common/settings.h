@@ -4,7 +4,8 @@
 
 namespace qen {
 
-// The program's settings file: "qen10lic.ini" beside the executable.
+// The program's settings file: "qen10lic.ini" beside the executable, or the
+// package's file under /etc for a program installed in /usr/bin.
 // Passwords read from it are never logged, shown or put into an error text.
 //
 // The file: "[Section]" lines, "Key=value" lines, and comment lines that begin
@@ -15,8 +16,12 @@ namespace qen {
 // the file, the line and the key, never the value.
 class Settings {
 public:
-    // The file beside the running executable.
+    // The file for the running executable.
     static QString defaultPath();
+    // The file for an executable in that folder: below the same root as the
+    // installed layout when the folder is the install's bin folder under some
+    // root ("/" when installed, a staging folder when unpacked), beside it otherwise.
+    static QString pathFor(const QString& executableFolder);
 
     explicit Settings(QString path = defaultPath());
 
@@ -24,11 +29,12 @@ public:
     QString scriptPassword() const;
 
     // Reads the whole file, so that a fault in it shows at start-up rather
-    // than as a changed value later. Throws qen::Error.
+    // than as a changed value later: also refuses a key the program does not
+    // know and an empty password. Throws qen::Error.
     void check() const;
 
 private:
-    QString value(const QString& section, const QString& key) const;
+    QString value(const QString& section, const QString& key, bool strict = false) const;
     QString path_;
 };
 

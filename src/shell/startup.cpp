@@ -2,6 +2,7 @@
 
 #include "derire_form.h"
 #include "error_box.h"
+#include "errors.h"
 #include "script_library_provisioning.h"
 #include "settings.h"
 #include "startup_dialogs.h"
@@ -21,10 +22,28 @@ std::unique_ptr<TDERIREForm> createMainWindow(StartupDialogs& dialogs)
     return std::make_unique<TDERIREForm>(dialogs);
 }
 
+// Both passwords are needed by the commands; the program does not start on a
+// file it would fail on later.
+bool settingsUsable(StartupDialogs& dialogs)
+{
+    try {
+        Settings().check();
+        return true;
+    } catch (const Error& e) {
+        dialogs.showError(applicationTitle(), withFullStop(e.text()));
+        return false;
+    }
+}
+
 } // namespace
 
 int runProgram(StartupDialogs& dialogs)
 {
+    // The desktop entry's name: the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vn.qen10.qen10lic"));
+    if (!settingsUsable(dialogs))
+        return 1;
+
     try {
         provisionScriptLibrary();
     } catch (const std::exception&) {
@@ -39,14 +58,6 @@ int runProgram(StartupDialogs& dialogs)
     QApplication::setFont(windowFont());
     if (!applyVisualStyle(kVisualStyleName))
         dialogs.showErrorWithClose(kErrorTitle, QStringLiteral("Style '%1' not found").arg(kVisualStyleName));
-
-    // A fault in the settings file shows now, not as a changed password later.
-    try {
-        Settings().check();
-    } catch (const std::exception& e) {
-        dialogs.showError(applicationTitle(), withFullStop(exceptionText(e)));
-        return 1;
-    }
 
     std::unique_ptr<TDERIREForm> window;
     try {

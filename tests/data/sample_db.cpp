@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace qen::test {
 
@@ -27,19 +28,29 @@ QString runIsql(const QString& path, const QString& input)
     QString isql = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ISQL"));
     if (isql.isEmpty())
         isql = QStringLiteral("isql-fb");
-    QProcess p;
     QStringList args{QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
                      QStringLiteral("UTF8")};
     if (!path.isEmpty())
         args << path;
-    p.start(isql, args);
-    EXPECT_TRUE(p.waitForStarted(10000)) << "isql-fb did not start";
-    p.write(input.toUtf8());
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(err.trimmed().isEmpty()) << err.toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // A service run that failed may still hold the file for a moment after it
+    // reported the error: the engine's service thread lets go on its own.
+    QString err;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QProcess p;
+        p.start(isql, args);
+        EXPECT_TRUE(p.waitForStarted(10000)) << "isql-fb did not start";
+        p.write(input.toUtf8());
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        err = QString::fromUtf8(p.readAllStandardError());
+        if (!err.contains(QStringLiteral("Database already opened with engine instance"))) {
+            EXPECT_TRUE(err.trimmed().isEmpty()) << err.toStdString();
+            return QString::fromUtf8(p.readAllStandardOutput());
+        }
+        QThread::msleep(100);
+    }
+    ADD_FAILURE() << err.toStdString();
+    return {};
 }
 
 void makeDbWithDdl(const QString& path, const QString& ddl)
