@@ -14,9 +14,11 @@
 #include "dialogs.h"
 #include "engine_process.h"
 #include "fb_call.h"
+#include "log_sink.h"
 #include "open_command.h"
 #include "prune_commands.h"
 #include "transaction.h"
+#include "work_monitor.h"
 
 #include <firebird/Interface.h>
 
@@ -93,7 +95,8 @@ double timeOpenCommand(const QString& source, const QString& result)
     TUnitDataSet qdmdv(cnn, trans);
     QElapsedTimer t;
     t.start();
-    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword);
+    NoWorkMonitor monitor;
+    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword, monitor);
     const double ms = t.nsecsElapsed() / 1e6;
     if (qdmdv.rowCount() <= 0)
         std::exit(1);
@@ -206,7 +209,11 @@ double timeKeepOnly(const QString& path)
     qdmdv.open();
     QElapsedTimer t;
     t.start();
-    keepSelectedUnitOnly(qdmdv); // keeps the first row
+    struct : LogSink {
+        void appendLine(const QString& line) override { std::printf("  log: %s\n", qPrintable(line)); }
+    } log;
+    NoWorkMonitor monitor;
+    keepSelectedUnitOnly(qdmdv, log, monitor); // keeps the first row
     const double ms = t.nsecsElapsed() / 1e6;
     if (qdmdv.rowCount() != 1)
         std::exit(1);

@@ -10,8 +10,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Firebird;
 
@@ -81,6 +84,11 @@ unsigned bytesPerChar(unsigned charSet)
     case 4: return 4;  // UTF8
     default: return 1;
     }
+}
+
+QString displayTtOf(const QVariant& v)
+{
+    return v.isValid() ? QString::number(v.toLongLong()) : QStringLiteral("(trống)");
 }
 
 QString blobDisplay(const QVariant& v)
@@ -656,6 +664,11 @@ void TUnitDataSet::post()
 
     if (state_ == State::Edit) {
         auto stored = shown_[static_cast<size_t>(current_)];
+        if (const int twins = twinsOf(*stored))
+            throw Error(QStringLiteral("Không lưu được thay đổi: còn %1 dòng khác cùng TT = %2 với dòng này, lệnh sửa "
+                                       "theo TT sẽ sửa cả các dòng đó. Chưa có gì thay đổi; nhấn Esc để bỏ sửa.")
+                            .arg(twins)
+                            .arg(stored->values[TT].toLongLong()));
         send(kUpdate, buffer_, &*stored);
         *stored = buffer_;
         modified_ = false;
@@ -720,6 +733,11 @@ void TUnitDataSet::remove()
 
     const int row = current_;
     auto stored = shown_[static_cast<size_t>(row)];
+    if (const int twins = twinsOf(*stored))
+        throw Error(QStringLiteral("Không xóa được đơn vị TT = %1: còn %2 dòng khác cùng TT, lệnh xóa theo TT sẽ xóa "
+                                   "cả các dòng đó. Chưa xóa đơn vị nào.")
+                        .arg(stored->values[TT].toLongLong())
+                        .arg(twins));
     send(kDelete, *stored, &*stored);
 
     emit aboutToRemoveRow(row);
@@ -734,7 +752,120 @@ void TUnitDataSet::remove()
         moveTo(count - 1, true, count == 0);
 }
 
-void TUnitDataSet::send(int statement, const Row& values, const Row* old)
+int TUnitDataSet::twinsOf(const Row& row) const
+{
+    const QVariant& tt = row.values[TT];
+    if (!tt.isValid())
+        return 0;
+    int twins = 0;
+    for (const Row& other : rows_) {
+        if (&other != &row && other.values[TT].isValid() && other.values[TT].toLongLong() == tt.toLongLong())
+            ++twins;
+    }
+    return twins;
+}
+
+int TUnitDataSet::removeRows(const std::vector<int>& rows, const std::function<bool(int)>& goOn)
+{
+    requireActive();
+    if (state_ != State::Browse)
+        fail(QStringLiteral("Cannot delete rows while a row is being edited"));
+    const size_t shown = shown_.size();
+    std::vector<char> gone(shown, 0);
+    for (int r : rows) {
+        if (r < 0 || static_cast<size_t>(r) >= shown)
+            fail(QStringLiteral("Row index out of range"));
+        gone[static_cast<size_t>(r)] = 1;
+    }
+
+    // One statement per TT, in list order; each must reach exactly its rows.
+    struct Group {
+        qint64 tt;
+        std::vector<size_t> rows;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<qint64, size_t> groupOf;
+    for (size_t r = 0; r < shown; ++r) {
+        if (!gone[r])
+            continue;
+        const QVariant& tt = shown_[r]->values[TT];
+        if (!tt.isValid())
+            throw Error(QStringLiteral("Không xóa được dòng thứ %1: dòng không có TT nên lệnh xóa theo TT không tìm "
+                                       "được nó. Chưa xóa đơn vị nào.")
+                            .arg(r + 1));
+        auto [it, added] = groupOf.try_emplace(tt.toLongLong(), groups.size());
+        if (added)
+            groups.push_back({tt.toLongLong(), {}});
+        groups[it->second].rows.push_back(r);
+    }
+    if (groups.empty())
+        return 0;
+    std::unordered_set<const Row*> chosen;
+    std::unordered_set<const Row*> visible;
+    chosen.reserve(rows.size());
+    visible.reserve(shown);
+    for (size_t r = 0; r < shown; ++r) {
+        visible.insert(&*shown_[r]);
+        if (gone[r])
+            chosen.insert(&*shown_[r]);
+    }
+    for (const Row& row : rows_) {
+        const QVariant& tt = row.values[TT];
+        if (!tt.isValid() || chosen.count(&row) || !groupOf.count(tt.toLongLong()))
+            continue;
+        const QString where = visible.count(&row) ? QStringLiteral("không nằm trong số cần xóa")
+                                                  : QStringLiteral("đang bị ẩn bởi chuỗi tìm kiếm");
+        throw Error(QStringLiteral("Không xóa được: đơn vị TT = %1 (\"%2\") %3 nhưng có cùng TT với một đơn vị cần "
+                                   "xóa, lệnh xóa theo TT sẽ xóa cả nó. Chưa xóa đơn vị nào.")
+                        .arg(tt.toLongLong())
+                        .arg(row.values[TEN_CQ1].toString(), where));
+    }
+
+    std::vector<char> done(shown, 0);
+    int deleted = 0;
+    if (goOn && !goOn(0))
+        return 0;
+    for (const Group& g : groups) {
+        const Row& first = *shown_[g.rows.front()];
+        try {
+            send(kDelete, first, &first, g.rows.size());
+        } catch (...) {
+            finishRemoval(done, &first);
+            throw;
+        }
+        for (size_t r : g.rows)
+            done[r] = 1;
+        deleted += static_cast<int>(g.rows.size());
+        if (goOn && &g != &groups.back() && !goOn(deleted))
+            break;
+    }
+    finishRemoval(done, nullptr);
+    return deleted;
+}
+
+void TUnitDataSet::finishRemoval(const std::vector<char>& gone, const Row* failed)
+{
+    emit aboutToReset();
+    size_t kept = 0;
+    int failedAt = -1;
+    for (size_t r = 0; r < shown_.size(); ++r) {
+        if (gone[r]) {
+            rows_.erase(shown_[r]);
+            continue;
+        }
+        if (&*shown_[r] == failed)
+            failedAt = static_cast<int>(kept);
+        shown_[kept++] = shown_[r];
+    }
+    shown_.resize(kept);
+    current_ = shown_.empty() ? -1 : std::max(failedAt, 0);
+    bof_ = current_ <= 0;
+    eof_ = shown_.empty();
+    emit reset();
+    emit currentRowChanged(current_);
+}
+
+void TUnitDataSet::send(int statement, const Row& values, const Row* old, quint64 expected)
 {
     IMaster* master = connection_.master();
     Statements::Prepared& p = statements_->prepared[static_cast<size_t>(statement)];
@@ -753,7 +884,7 @@ void TUnitDataSet::send(int statement, const Row& values, const Row* old)
         });
     }
 
-    fbCall(master, [&](ThrowStatusWrapper& st) {
+    const quint64 affected = fbCall(master, [&](ThrowStatusWrapper& st) -> quint64 {
         std::vector<unsigned char> buf(p.input->getMessageLength(&st));
         for (qsizetype i = 0; i < p.names.size(); ++i) {
             const QString& param = p.names.at(i);
@@ -764,7 +895,21 @@ void TUnitDataSet::send(int statement, const Row& values, const Row* old)
                      param);
         }
         p.statement->execute(&st, transaction_.handle(), p.input, buf.data(), nullptr, nullptr);
+        return p.statement->getAffectedRecords(&st);
     });
+    if (affected != expected) {
+        // Not the rows meant: the file must keep what the list shows.
+        transaction_.rollbackRetaining();
+        const QString what = statement == kInsert ? QStringLiteral("thêm") : statement == kUpdate
+                                                                                ? QStringLiteral("sửa")
+                                                                                : QStringLiteral("xóa");
+        throw Error(QStringLiteral("Lệnh %1 theo TT = %2 đã chạm %3 dòng thay vì %4; đã hủy lệnh, dữ liệu không "
+                                   "thay đổi.")
+                        .arg(what, old && old->values[TT].isValid() ? QString::number(old->values[TT].toLongLong())
+                                                                    : displayTtOf(values.values[TT]))
+                        .arg(affected)
+                        .arg(expected));
+    }
     try {
         transaction_.commitRetaining();
     } catch (const Error&) {

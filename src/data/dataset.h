@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -117,7 +118,9 @@ public:
     void insert();
     void append();
     // Sends the pending edit or new row and commits it. A null TT throws
-    // "Field 'TT' must have a value"; an engine failure throws its text. On
+    // "Field 'TT' must have a value"; an engine failure throws its text. An
+    // edit of a row whose TT another row shares is refused (the update goes
+    // by TT and would change that row too). On
     // failure the row stays open for correction and the stored row keeps its
     // old values. No-op in browse state.
     void post();
@@ -132,7 +135,20 @@ public:
     // dataset". Afterwards the current row is the one that followed; when the
     // last row was deleted, the new last row with eof set. On an engine
     // failure the row stays (current) and the error is rethrown.
+    // Refused before anything changes when another row (shown or hidden)
+    // shares the TT, as the statement would delete it too.
     void remove();
+
+    // Deletes the given shown rows (browse state only; row numbers as they
+    // stand, any order): one delete statement per distinct TT, each committed
+    // as it runs. Refused before anything changes when a TT among them also
+    // belongs to a row not given (hidden by the filter or not chosen), or a
+    // row has no TT. `goOn(deletedSoFar)` is asked whether to carry on once
+    // those checks passed (with 0) and after each statement but the last. The rows deleted leave the list in one reset, also
+    // when it stops or an engine error ends it (then rethrown, the row that
+    // failed current); otherwise the first row is current. Returns the
+    // number of rows deleted.
+    int removeRows(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn);
 
     // --- filter -----------------------------------------------------------
     // Case-insensitive: a row passes when the text occurs anywhere in the
@@ -177,7 +193,12 @@ private:
     void setState(State state);
     bool passes(const Row& row) const;
     void rebuildShown();
-    void send(int statement, const Row& values, const Row* old);
+    // Runs one statement, checks that it changed `expected` rows and commits;
+    // rolled back (retaining) otherwise, so the file and the list agree.
+    void send(int statement, const Row& values, const Row* old, quint64 expected = 1);
+    // Rows other than `row` that a statement by its TT would reach.
+    int twinsOf(const Row& row) const;
+    void finishRemoval(const std::vector<char>& gone, const Row* failed);
     [[noreturn]] void fail(const QString& text) const;
 
     TConnection& connection_;
