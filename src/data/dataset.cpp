@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "fb_call.h"
+#include "fb_handle.h"
 #include "named_params.h"
 #include "transaction.h"
 
@@ -40,21 +41,6 @@ enum StatementKind { kInsert = 0, kUpdate = 1, kDelete = 2 };
 
 const char* const kFieldNames[TUnitDataSet::kFieldCount] = {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU"};
 constexpr int kNameLength = 100;
-
-template <class T>
-struct Released {
-    T* p = nullptr;
-    Released() = default;
-    explicit Released(T* q) : p(q) {}
-    Released(const Released&) = delete;
-    Released& operator=(const Released&) = delete;
-    ~Released()
-    {
-        if (p)
-            p->release();
-    }
-    T* operator->() const { return p; }
-};
 
 // How the grid's data layer would name a column type it did not expect.
 QString typeName(unsigned type, int scale, int subType, unsigned charSet)
@@ -138,21 +124,11 @@ void putParam(IMessageMetadata* meta, ThrowStatusWrapper& st, unsigned i, const 
 
 struct TUnitDataSet::Statements {
     struct Prepared {
-        IStatement* statement = nullptr;
-        IMessageMetadata* input = nullptr;
+        fb::Handle<IStatement> statement;
+        fb::Handle<IMessageMetadata> input;
         QStringList names;
     };
     std::array<Prepared, 3> prepared;
-
-    ~Statements()
-    {
-        for (Prepared& p : prepared) {
-            if (p.input)
-                p.input->release();
-            if (p.statement)
-                p.statement->release();
-        }
-    }
 };
 
 TUnitDataSet::TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent)
@@ -219,9 +195,9 @@ void TUnitDataSet::open()
     IMaster* master = connection_.master();
     RowList rows = fbCall(master, [&](ThrowStatusWrapper& st) {
         const QByteArray sql = kSelectSql.toUtf8();
-        Released<IStatement> stmt(connection_.attachment()->prepare(
+        fb::Handle<IStatement> stmt(connection_.attachment()->prepare(
             &st, transaction_.handle(), 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
-        Released<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
+        fb::Handle<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
 
         // Where each fixed field sits in the query's output, checked against its type.
         std::array<int, kFieldCount> column;
@@ -277,7 +253,7 @@ void TUnitDataSet::open()
             nullOffset[f] = meta->getNullOffset(&st, static_cast<unsigned>(column[f]));
         }
         std::vector<unsigned char> buf(meta->getMessageLength(&st));
-        Released<IResultSet> cursor(stmt->openCursor(&st, transaction_.handle(), nullptr, nullptr, meta.p, 0));
+        fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction_.handle(), nullptr, nullptr, meta.get(), 0));
 
         RowList read;
         auto isNull = [&](int f) {
@@ -305,7 +281,7 @@ void TUnitDataSet::open()
             read.push_back(std::move(row));
         }
         cursor->close(&st);
-        cursor.p = nullptr;
+        cursor.forget();
         return read;
     });
 
@@ -874,12 +850,11 @@ void TUnitDataSet::send(int statement, const Row& values, const Row* old, quint6
         const PositionalSql sql = toPositional(text);
         fbCall(master, [&](ThrowStatusWrapper& st) {
             const QByteArray utf8 = sql.sql.toUtf8();
-            Released<IStatement> stmt(connection_.attachment()->prepare(&st, transaction_.handle(), 0,
+            fb::Handle<IStatement> stmt(connection_.attachment()->prepare(&st, transaction_.handle(), 0,
                                                                         utf8.constData(), 3,
                                                                         IStatement::PREPARE_PREFETCH_METADATA));
-            p.input = stmt->getInputMetadata(&st);
-            p.statement = stmt.p;
-            stmt.p = nullptr;
+            p.input.reset(stmt->getInputMetadata(&st));
+            p.statement = std::move(stmt);
             p.names = sql.names;
         });
     }
@@ -891,10 +866,10 @@ void TUnitDataSet::send(int statement, const Row& values, const Row* old, quint6
             const bool isOld = param.startsWith(QLatin1String("Old_"), Qt::CaseInsensitive);
             const int f = fieldIndex(isOld ? param.mid(4) : param);
             const Row* from = isOld ? old : &values;
-            putParam(p.input, st, static_cast<unsigned>(i), from && f >= 0 ? from->values[f] : QVariant(), buf,
+            putParam(p.input.get(), st, static_cast<unsigned>(i), from && f >= 0 ? from->values[f] : QVariant(), buf,
                      param);
         }
-        p.statement->execute(&st, transaction_.handle(), p.input, buf.data(), nullptr, nullptr);
+        p.statement->execute(&st, transaction_.handle(), p.input.get(), buf.data(), nullptr, nullptr);
         return p.statement->getAffectedRecords(&st);
     });
     if (affected != expected) {
