@@ -1,8 +1,10 @@
 #pragma once
 
+#include "unit_row.h"
+#include "unit_store.h"
+
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -16,14 +18,15 @@ namespace qen {
 class TConnection;
 class TTransaction;
 
-// The unit dataset `qdmdv` over table DMDV: query "SELECT * FROM DMDV", fixed
-// fields TT, TEN_CQ1, TEN_CQ2, DULIEU (in that order; other columns of the
-// query are not exposed).
+// The unit dataset `qdmdv` over table DMDV: the rows, the current row, the
+// edit state and the filter, over a store that runs the statements (the
+// Firebird one by default, see FirebirdUnitStore). Fixed fields TT, TEN_CQ1,
+// TEN_CQ2, DULIEU, in that order.
 //
 // All rows are read into memory at open, without blob contents: DULIEU is kept
 // as the blob's id and passed back in updates, so content is kept unread.
-// Each insert, update and delete is sent at once and committed with
-// commitRetaining (auto-commit); rows are neither locked nor read back.
+// Each insert, update and delete is sent at once and committed
+// (auto-commit); rows are neither locked nor read back.
 //
 // Row numbers ("row") are 0-based positions among the rows that pass the
 // filter; record numbers are 1-based as the grid shows them. While a new row
@@ -34,37 +37,24 @@ class TTransaction;
 // otherwise; so they may throw what post() throws.
 //
 // Errors are qen::Error with the user's text. Main thread only.
-class TUnitDataSet : public QObject {
+class TUnitDataSet : public QObject, public UnitFields {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
-    // Field numbers, in the fixed order.
-    enum Field : int { TT = 0, TEN_CQ1 = 1, TEN_CQ2 = 2, DULIEU = 3 };
-    static constexpr int kFieldCount = 4;
-
-    // The dataset's name ("qdmdv") prefixes its own errors.
+    // The dataset's name ("qdmdv") prefixes its own errors. Over the
+    // connection's table; it closes when the transaction ends.
     TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent = nullptr);
+    // Over any store (tests drive the cursor and the edits without a database).
+    explicit TUnitDataSet(std::unique_ptr<UnitStore> store, QObject* parent = nullptr);
     ~TUnitDataSet() override;
 
     QString name() const { return QStringLiteral("qdmdv"); }
 
-    // --- fields -----------------------------------------------------------
-    static int fieldCount() { return kFieldCount; }
-    static QString fieldName(int field);              // "TT", ...
-    static int fieldIndex(const QString& name);       // -1 when not a field (e.g. MA_DVSDNS)
-    static bool fieldVisible(int field);              // false for DULIEU
-    static int fieldDisplayWidth(int field);          // characters: TT 20, names 60, DULIEU 10
-    static int fieldMaxLength(int field);             // TEN_CQ1/2: 100 characters; 0 otherwise
-
     // --- open / close -----------------------------------------------------
-    // Starts the transaction if needed, runs the query and reads every row.
-    // Fails (stays closed) when the connection is closed, DMDV is missing
-    // (engine's text), a fixed field is missing ("qdmdv: Field 'X' not found")
-    // or has another type or size ("qdmdv: Type mismatch for field 'X',
-    // expecting: LargeInt actual: Integer", "qdmdv: Size mismatch for field
-    // 'X', expecting: 100 actual: 50"). No-op when already open.
+    // Reads every row from the store; stays closed when that fails (the
+    // store's error). No-op when already open.
     void open();
     // Drops the rows and any pending edit. Never throws.
     void close();
@@ -81,7 +71,6 @@ public:
     void first();
     void last();
     void next();   // at the last row: stays there and sets eof
-    void prior();  // at the first row: stays there and sets bof
     bool eof() const; // past the last row (also when empty or closed)
     bool bof() const;
 
@@ -158,12 +147,6 @@ public:
     void setFilterText(const QString& text);
     QString filterText() const { return filter_; }
 
-    // The statements as stored, lines joined by "\n"; :NAME parameters.
-    static const QString kSelectSql;
-    static const QString kInsertSql;
-    static const QString kUpdateSql;
-    static const QString kDeleteSql;
-
 signals:
     // Open, close and filter changes replace the whole row list.
     void aboutToReset();
@@ -179,41 +162,31 @@ signals:
     void stateChanged(qen::TUnitDataSet::State state);
 
 private:
-    struct Row {
-        QVariant values[kFieldCount];
-    };
-    using RowList = std::list<Row>;
-    struct Statements;
+    using RowList = std::list<UnitRow>;
 
-    const Row* shownRow(int row) const;
-    const Row& currentValues() const;
+    const UnitRow* shownRow(int row) const;
+    const UnitRow& currentValues() const;
     void requireActive() const;
     void requireRows() const;
     void moveTo(int row, bool eof, bool bof);
     void setState(State state);
-    bool passes(const Row& row) const;
     void rebuildShown();
-    // Runs one statement, checks that it changed `expected` rows and commits;
-    // rolled back (retaining) otherwise, so the file and the list agree.
-    void send(int statement, const Row& values, const Row* old, quint64 expected = 1);
     // Rows other than `row` that a statement by its TT would reach.
-    int twinsOf(const Row& row) const;
-    void finishRemoval(const std::vector<char>& gone, const Row* failed);
+    int twinsOf(const UnitRow& row) const;
+    void finishRemoval(const std::vector<char>& gone, const UnitRow* failed);
     [[noreturn]] void fail(const QString& text) const;
 
-    TConnection& connection_;
-    TTransaction& transaction_;
+    std::unique_ptr<UnitStore> store_;
     State state_ = State::Inactive;
     RowList rows_;                      // every row read or posted, in list order
     std::vector<RowList::iterator> shown_; // the rows that pass the filter
-    Row buffer_;                        // the row being edited or inserted
+    UnitRow buffer_;                        // the row being edited or inserted
     int insertAt_ = -1;                 // shown position of a new row
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;
     bool modified_ = false;
     QString filter_;
-    std::unique_ptr<Statements> statements_;
 };
 
 } // namespace qen

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "errors.h"
+#include "firebird_unit_store.h"
 #include "named_params.h"
 #include "sample_db.h"
 #include "session.h"
@@ -52,13 +53,13 @@ TEST(NamedParams, StatementsMapToPositionalParameters)
         QStringList names;
     };
     const Case cases[] = {
-        {TUnitDataSet::kInsertSql,
+        {FirebirdUnitStore::kInsertSql,
          QStringLiteral("INSERT INTO DMDV\n  (TT, TEN_CQ1, TEN_CQ2, DULIEU)\nVALUES\n  (?, ?, ?, ?)"),
          {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU"}},
-        {TUnitDataSet::kUpdateSql,
+        {FirebirdUnitStore::kUpdateSql,
          QStringLiteral("UPDATE DMDV\nSET\n  TT = ?, TEN_CQ1 = ?, TEN_CQ2 = ?, DULIEU = ?\nWHERE\n  TT = ?"),
          {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU", "Old_TT"}},
-        {TUnitDataSet::kDeleteSql, QStringLiteral("DELETE FROM DMDV\nWHERE\n  TT = ?"), {"Old_TT"}},
+        {FirebirdUnitStore::kDeleteSql, QStringLiteral("DELETE FROM DMDV\nWHERE\n  TT = ?"), {"Old_TT"}},
         {QStringLiteral("SELECT ':A', \"x:y\" FROM T WHERE A = :B"),
          QStringLiteral("SELECT ':A', \"x:y\" FROM T WHERE A = ?"),
          {"B"}},
