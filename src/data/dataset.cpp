@@ -11,12 +11,6 @@
 
 namespace qen {
 
-namespace {
-
-constexpr int kNameLength = 100;
-
-} // namespace
-
 TUnitDataSet::TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent)
     : TUnitDataSet(std::make_unique<FirebirdUnitStore>(connection, transaction, QStringLiteral("qdmdv")), parent)
 {
@@ -296,10 +290,10 @@ void TUnitDataSet::setValue(int field, const QVariant& value)
     } else if (value.isValid() && !value.isNull()) {
         const QString text = value.toString();
         const qsizetype chars = text.toUcs4().size();
-        if (chars > kNameLength)
+        if (chars > fieldMaxLength(field))
             throw Error(QStringLiteral("%1 dài tối đa %2 ký tự, giá trị nhập có %3 ký tự")
                             .arg(fieldName(field))
-                            .arg(kNameLength)
+                            .arg(fieldMaxLength(field))
                             .arg(chars));
         v = text;
     }
