@@ -1,7 +1,7 @@
 // Figures for the unit database commands, run by hand:
 //
 //   unitdb_bench [--work DIR] [--units N] [--rounds R]
-//   unitdb_bench --prune [--work DIR] [--sizes 10000,100000]
+//   unitdb_bench --prune [--work DIR] [--sizes 10000,100000] [--rounds R]
 //
 // 1. "2. Open" (copy plus listing) against `cp` of the file plus isql-fb
 //    selecting TT, TEN_CQ1, TEN_CQ2 of every row, on a master with 64 KiB blobs.
@@ -10,8 +10,9 @@
 //    committed with commitRetaining, in one process.
 // --prune: "3.1" per deleted row on masters of each size with 4 KiB blobs,
 //    each run in a process of its own on a fresh copy, against the same bare
-//    loop on another fresh copy; per-row times, the ratio to the bare loop,
-//    the ratio of the largest size to the smallest, and peak memory.
+//    loop on another fresh copy, R rounds; medians of the per-row times, of
+//    the ratio to the bare loop and of the largest size to the smallest, and
+//    peak memory.
 
 #include "bench_process.h"
 #include "client_library.h"
@@ -304,31 +305,55 @@ PruneFigures runPruneChild(const QString& self, const QString& mode, const QStri
     return {f[0].toInt(), f[1].toDouble(), f[2].toLong(), f[3].toDouble()};
 }
 
-int pruneBench(const QString& self, const QString& work, const QList<int>& sizes)
+int pruneBench(const QString& self, const QString& work, const QList<int>& sizes, int rounds)
 {
-    std::vector<PruneFigures> keep;
-    for (int units : sizes) {
-        const QString master = work + QStringLiteral("/src4k-%1/ZAVEZO10.E").arg(units);
-        makeMaster(master, units, 4096);
-        const QString a = work + QStringLiteral("/prune-keep.fdb");
-        const QString b = work + QStringLiteral("/prune-bare.fdb");
-        bench::copyFresh(master, a);
-        bench::copyFresh(master, b);
-        const PruneFigures k = runPruneChild(self, QStringLiteral("--keep-child"), a);
-        const PruneFigures base = runPruneChild(self, QStringLiteral("--bare-child"), b);
-        QFile::remove(a);
-        QFile::remove(b);
-        std::printf("%6d units x 4 KiB: 3.1 %.0f ms, %.4f ms per deleted row (CPU %.4f ms), peak %ld KiB; bare delete "
-                    "+ commitRetaining loop %.0f ms, %.4f ms per row (CPU %.4f ms), peak %ld KiB; ratio %.3f\n",
-                    units, k.ms, k.perRow(), k.cpuPerRow(), k.peakKiB, base.ms, base.perRow(), base.cpuPerRow(),
-                    base.peakKiB, k.perRow() / base.perRow());
-        std::fflush(stdout);
-        keep.push_back(k);
+    for (int units : sizes)
+        makeMaster(work + QStringLiteral("/src4k-%1/ZAVEZO10.E").arg(units), units, 4096);
+    // Per size: per-row times of 3.1 and of the bare loop, and their ratio in each round.
+    std::vector<std::vector<double>> keep(sizes.size()), bare(sizes.size()), ratio(sizes.size()), keepCpu(sizes.size());
+    std::vector<long> keepPeak(sizes.size()), barePeak(sizes.size());
+    const QString a = work + QStringLiteral("/prune-keep.fdb");
+    const QString b = work + QStringLiteral("/prune-bare.fdb");
+    // Rounds go over every size, and each round swaps which of the pair runs first,
+    // so a disk that slows down or speeds up meanwhile weighs on both alike.
+    for (int r = 0; r < rounds; ++r) {
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            const QString master = work + QStringLiteral("/src4k-%1/ZAVEZO10.E").arg(sizes[i]);
+            bench::copyFresh(master, a);
+            bench::copyFresh(master, b);
+            PruneFigures k, base;
+            if (r % 2 == 0) {
+                k = runPruneChild(self, QStringLiteral("--keep-child"), a);
+                base = runPruneChild(self, QStringLiteral("--bare-child"), b);
+            } else {
+                base = runPruneChild(self, QStringLiteral("--bare-child"), b);
+                k = runPruneChild(self, QStringLiteral("--keep-child"), a);
+            }
+            QFile::remove(a);
+            QFile::remove(b);
+            std::printf("round %d, %6d units x 4 KiB: 3.1 %.0f ms, %.4f ms per deleted row (CPU %.4f ms), peak %ld "
+                        "KiB; bare delete + commitRetaining loop %.0f ms, %.4f ms per row (CPU %.4f ms), peak %ld KiB; "
+                        "ratio %.3f\n",
+                        r + 1, sizes[i], k.ms, k.perRow(), k.cpuPerRow(), k.peakKiB, base.ms, base.perRow(),
+                        base.cpuPerRow(), base.peakKiB, k.perRow() / base.perRow());
+            std::fflush(stdout);
+            keep[i].push_back(k.perRow());
+            keepCpu[i].push_back(k.cpuPerRow());
+            bare[i].push_back(base.perRow());
+            ratio[i].push_back(k.perRow() / base.perRow());
+            keepPeak[i] = std::max(keepPeak[i], k.peakKiB);
+            barePeak[i] = std::max(barePeak[i], base.peakKiB);
+        }
     }
-    if (keep.size() > 1)
-        std::printf("3.1 per deleted row, %d units against %d units: time ratio %.3f, CPU ratio %.3f\n",
-                    sizes.last(), sizes.first(), keep.back().perRow() / keep.front().perRow(),
-                    keep.back().cpuPerRow() / keep.front().cpuPerRow());
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        std::printf("%6d units x 4 KiB, median of %d: 3.1 %.4f ms per deleted row (CPU %.4f ms), bare loop %.4f ms; "
+                    "ratio to the bare loop %.3f; peak 3.1 %ld KiB, bare loop %ld KiB\n",
+                    sizes[i], rounds, median(keep[i]), median(keepCpu[i]), median(bare[i]), median(ratio[i]),
+                    keepPeak[i], barePeak[i]);
+    if (sizes.size() > 1)
+        std::printf("3.1 per deleted row, %d units against %d units: time ratio %.3f, CPU ratio %.3f\n", sizes.last(),
+                    sizes.first(), median(keep.back()) / median(keep.front()),
+                    median(keepCpu.back()) / median(keepCpu.front()));
     return 0;
 }
 
@@ -367,7 +392,7 @@ int main(int argc, char** argv)
     }
     if (prune) {
         try {
-            return pruneBench(app.applicationFilePath(), work, sizes);
+            return pruneBench(app.applicationFilePath(), work, sizes, rounds);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "error: %s\n", e.what());
             return 1;
