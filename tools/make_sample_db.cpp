@@ -5,6 +5,7 @@
 //
 // Refuses to touch an existing file.
 
+#include "dmdv_row.h"
 #include "engine_process.h"
 
 #include <firebird/Interface.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -19,6 +21,7 @@
 #include <vector>
 
 using namespace Firebird;
+using qen::DmdvRow;
 
 namespace {
 
@@ -87,42 +90,16 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// Fills a parameter of the prepared statement's own input message.
-class Row {
-public:
-    Row(ThrowStatusWrapper& st, IMessageMetadata* meta) : st_(st), meta_(meta), buf_(meta->getMessageLength(&st)) {}
-
-    void setInt64(unsigned i, int64_t v)
-    {
-        std::memcpy(at(i), &v, sizeof v);
-        notNull(i);
-    }
-    void setText(unsigned i, const std::string& v)
-    {
-        const unsigned cap = meta_->getLength(&st_, i);
-        const uint16_t n = static_cast<uint16_t>(std::min<size_t>(v.size(), cap));
-        std::memcpy(at(i), &n, 2);
-        std::memcpy(at(i) + 2, v.data(), n);
-        notNull(i);
-    }
-    void setBlob(unsigned i, const ISC_QUAD& id)
-    {
-        std::memcpy(at(i), &id, sizeof id);
-        notNull(i);
-    }
-    unsigned char* data() { return buf_.data(); }
-
-private:
-    unsigned char* at(unsigned i) { return buf_.data() + meta_->getOffset(&st_, i); }
-    void notNull(unsigned i)
-    {
-        const int16_t zero = 0;
-        std::memcpy(buf_.data() + meta_->getNullOffset(&st_, i), &zero, 2);
-    }
-    ThrowStatusWrapper& st_;
-    IMessageMetadata* meta_;
-    std::vector<unsigned char> buf_;
-};
+void setName(DmdvRow::Varchar& field, ISC_SHORT& null, const std::string& text)
+{
+    // Whole characters only: the names are Vietnamese, several bytes each.
+    size_t n = std::min<size_t>(text.size(), DmdvRow::kNameBytes);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    field.length = static_cast<ISC_USHORT>(n);
+    std::memcpy(field.str, text.data(), n);
+    null = 0;
+}
 
 std::string unitName(std::mt19937& rng, long tt)
 {
@@ -178,6 +155,13 @@ void run(const Options& o)
     for (const char* sql : ddl)
         att->execute(&st, tra, 0, sql, 3, nullptr, nullptr, nullptr, nullptr);
     tra->commitRetaining(&st);
+    // A column the program does not show, filled as each row goes in; gone
+    // again once the rows are in.
+    att->execute(&st, tra, 0,
+                 "CREATE TRIGGER DMDV_MA_DVSDNS FOR DMDV BEFORE INSERT AS BEGIN"
+                 " NEW.MA_DVSDNS = 'DV' || (100000 + NEW.TT); END",
+                 3, nullptr, nullptr, nullptr, nullptr);
+    tra->commitRetaining(&st);
 
     att->execute(&st, tra, 0,
                  "INSERT INTO THAMSO (MA, GIATRI) VALUES ('PHIEN_BAN', 'QEN 10 - bản mẫu')",
@@ -186,36 +170,34 @@ void run(const Options& o)
                  "INSERT INTO THAMSO (MA, GIATRI) VALUES ('DON_VI_QUAN_LY', 'Sở Tài chính tỉnh Quảng Nam')",
                  3, nullptr, nullptr, nullptr, nullptr);
 
-    IStatement* ins = att->prepare(&st, tra, 0,
-                                   "INSERT INTO DMDV (TT, TEN_CQ1, TEN_CQ2, MA_DVSDNS, DULIEU) VALUES (?, ?, ?, ?, ?)",
+    // The unit row as the program itself reads and writes it.
+    DmdvRow row(&st, master);
+    IStatement* ins = att->prepare(&st, tra, 0, "INSERT INTO DMDV (TT, TEN_CQ1, TEN_CQ2, DULIEU) VALUES (?, ?, ?, ?)",
                                    3, IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* meta = ins->getInputMetadata(&st);
 
     std::mt19937 rng(o.seed);
     std::vector<unsigned char> blob(static_cast<size_t>(o.blobBytes));
     for (long tt = 1; tt <= o.units; ++tt) {
-        Row row(st, meta);
-        row.setInt64(0, tt);
-        row.setText(1, unitName(rng, tt));
-        row.setText(2, kParents[rng() % std::size(kParents)]);
-        row.setText(3, "DV" + std::to_string(100000 + tt));
+        row.clear();
+        row->tt = tt;
+        setName(row->ten_cq1, row->ten_cq1Null, unitName(rng, tt));
+        setName(row->ten_cq2, row->ten_cq2Null, kParents[rng() % std::size(kParents)]);
 
-        ISC_QUAD id{};
-        IBlob* b = att->createBlob(&st, tra, &id, 0, nullptr);
+        IBlob* b = att->createBlob(&st, tra, &row->dulieu, 0, nullptr);
         fillBlob(blob, rng, tt);
         for (size_t off = 0; off < blob.size(); off += 32768) {
             const unsigned n = static_cast<unsigned>(std::min<size_t>(32768, blob.size() - off));
             b->putSegment(&st, n, blob.data() + off);
         }
         b->close(&st);
-        row.setBlob(4, id);
 
-        ins->execute(&st, tra, meta, row.data(), nullptr, nullptr);
+        ins->execute(&st, tra, row.getMetadata(), row.getData(), nullptr, nullptr);
         if (tt % 1000 == 0)
             tra->commitRetaining(&st);
     }
-    meta->release();
     ins->free(&st);
+    tra->commitRetaining(&st);
+    att->execute(&st, tra, 0, "DROP TRIGGER DMDV_MA_DVSDNS", 3, nullptr, nullptr, nullptr, nullptr);
     tra->commit(&st);
     att->detach(&st);
     prov->release();

@@ -13,6 +13,7 @@
 #include "package_scripts.h"
 #include "prune_commands.h"
 #include "transaction.h"
+#include "work_monitor.h"
 #include "zipper.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,8 @@ double command(const QString& master, const QString& folder, bool prune)
     qdmdv.open();
     if (prune) {
         qdmdv.setRecNo(qdmdv.rowCount() / 2);
-        qen::keepSelectedUnitOnly(qdmdv);
+        qen::NoWorkMonitor monitor;
+        qen::keepSelectedUnitOnly(qdmdv, log, monitor);
     }
     qen::CreatePackageCommand run({[&] { return folder; }, [] { return QStringLiteral("/nonexistent-source"); },
                                    cnn, qdmdv, scripts, zip, log, kPassword});
@@ -94,7 +96,9 @@ double tools(const QString& master, const QString& folder, bool prune)
         cnn.open();
         qdmdv.open();
         qdmdv.setRecNo(qdmdv.rowCount() / 2);
-        qen::keepSelectedUnitOnly(qdmdv);
+        CountingLog log;
+        qen::NoWorkMonitor monitor;
+        qen::keepSelectedUnitOnly(qdmdv, log, monitor);
         cnn.close();
     }
     const QString gbak = QStringLiteral(GBAK);

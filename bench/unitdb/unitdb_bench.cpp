@@ -1,22 +1,31 @@
 // Figures for the unit database commands, run by hand:
 //
 //   unitdb_bench [--work DIR] [--units N] [--rounds R]
+//   unitdb_bench --prune [--work DIR] [--sizes 10000,100000] [--rounds R]
 //
 // 1. "2. Open" (copy plus listing) against `cp` of the file plus isql-fb
 //    selecting TT, TEN_CQ1, TEN_CQ2 of every row, on a master with 64 KiB blobs.
 // 2. Peak memory of a process that lists the units, for 1 KiB and 64 KiB blobs.
 // 3. "3.1" on every row against a plain loop of single-row deletes, each
 //    committed with commitRetaining, in one process.
+// --prune: "3.1" per deleted row on masters of each size with 4 KiB blobs,
+//    each run in a process of its own on a fresh copy, against the same bare
+//    loop on another fresh copy, R rounds; medians of the per-row times, of
+//    the ratio to the bare loop and of the largest size to the smallest, and
+//    peak memory.
 
+#include "bench_process.h"
 #include "client_library.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dialogs.h"
 #include "engine_process.h"
 #include "fb_call.h"
+#include "log_sink.h"
 #include "open_command.h"
 #include "prune_commands.h"
 #include "transaction.h"
+#include "work_monitor.h"
 
 #include <firebird/Interface.h>
 
@@ -29,6 +38,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,7 +103,8 @@ double timeOpenCommand(const QString& source, const QString& result)
     TUnitDataSet qdmdv(cnn, trans);
     QElapsedTimer t;
     t.start();
-    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword);
+    NoWorkMonitor monitor;
+    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword, monitor);
     const double ms = t.nsecsElapsed() / 1e6;
     if (qdmdv.rowCount() <= 0)
         std::exit(1);
@@ -195,6 +206,21 @@ double timeBaselineDeletes(const QString& path, int units)
     return ms;
 }
 
+double timeKeepOnly(TUnitDataSet& qdmdv)
+{
+    struct : LogSink {
+        void appendLine(const QString& line) override { std::fprintf(stderr, "  log: %s\n", qPrintable(line)); }
+    } log;
+    NoWorkMonitor monitor;
+    QElapsedTimer t;
+    t.start();
+    keepSelectedUnitOnly(qdmdv, log, monitor); // keeps the first row
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (qdmdv.rowCount() != 1)
+        std::exit(1);
+    return ms;
+}
+
 double timeKeepOnly(const QString& path)
 {
     TConnection cnn;
@@ -204,13 +230,131 @@ double timeKeepOnly(const QString& path)
     cnn.setPassword(kPassword);
     cnn.open();
     qdmdv.open();
-    QElapsedTimer t;
-    t.start();
-    keepSelectedUnitOnly(qdmdv); // keeps the first row
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (qdmdv.rowCount() != 1)
+    return timeKeepOnly(qdmdv);
+}
+
+int storedRowCount(const QString& path)
+{
+    TConnection cnn;
+    TTransaction trans(cnn);
+    TUnitDataSet qdmdv(cnn, trans);
+    cnn.setDatabase(path);
+    cnn.setPassword(kPassword);
+    cnn.open();
+    qdmdv.open();
+    return qdmdv.rowCount();
+}
+
+// User and system CPU of this process, engine threads included.
+double cpuMsSoFar()
+{
+    struct rusage use {};
+    ::getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
+
+// Child mode: 3.1 or the bare loop on one file; prints rows, ms and peak KiB.
+int pruneChild(const QString& mode, const QString& path)
+{
+    loadClientLibrary(kClientLibraryName);
+    int rows = 0;
+    double ms = 0;
+    double cpuBefore = 0; // the listing at open is not part of the timed work
+
+    if (mode == QLatin1String("--keep-child")) {
+        TConnection cnn;
+        TTransaction trans(cnn);
+        TUnitDataSet qdmdv(cnn, trans);
+        cnn.setDatabase(path);
+        cnn.setPassword(kPassword);
+        cnn.open();
+        qdmdv.open();
+        rows = qdmdv.rowCount() - 1;
+        cpuBefore = cpuMsSoFar();
+        ms = timeKeepOnly(qdmdv);
+    } else {
+        rows = storedRowCount(path) - 1;
+        cpuBefore = cpuMsSoFar();
+        ms = timeBaselineDeletes(path, rows + 1);
+    }
+    const double cpuMs = cpuMsSoFar() - cpuBefore;
+    std::printf("%d %.3f %ld %.3f\n", rows, ms, vmHwmKiB(), cpuMs);
+    return 0;
+}
+
+struct PruneFigures {
+    int rows = 0;
+    double ms = 0;
+    long peakKiB = 0;
+    double cpuMs = 0;
+    double perRow() const { return ms / rows; }
+    double cpuPerRow() const { return cpuMs / rows; }
+};
+
+PruneFigures runPruneChild(const QString& self, const QString& mode, const QString& path)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(self, {mode, path});
+    p.waitForFinished(-1);
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (p.exitCode() != 0 || f.size() != 4) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(mode));
         std::exit(1);
-    return ms;
+    }
+    return {f[0].toInt(), f[1].toDouble(), f[2].toLong(), f[3].toDouble()};
+}
+
+int pruneBench(const QString& self, const QString& work, const QList<int>& sizes, int rounds)
+{
+    for (int units : sizes)
+        makeMaster(work + QStringLiteral("/src4k-%1/ZAVEZO10.E").arg(units), units, 4096);
+    // Per size: per-row times of 3.1 and of the bare loop, and their ratio in each round.
+    std::vector<std::vector<double>> keep(sizes.size()), bare(sizes.size()), ratio(sizes.size()), keepCpu(sizes.size());
+    std::vector<long> keepPeak(sizes.size()), barePeak(sizes.size());
+    const QString a = work + QStringLiteral("/prune-keep.fdb");
+    const QString b = work + QStringLiteral("/prune-bare.fdb");
+    // Rounds go over every size, and each round swaps which of the pair runs first,
+    // so a disk that slows down or speeds up meanwhile weighs on both alike.
+    for (int r = 0; r < rounds; ++r) {
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            const QString master = work + QStringLiteral("/src4k-%1/ZAVEZO10.E").arg(sizes[i]);
+            bench::copyFresh(master, a);
+            bench::copyFresh(master, b);
+            PruneFigures k, base;
+            if (r % 2 == 0) {
+                k = runPruneChild(self, QStringLiteral("--keep-child"), a);
+                base = runPruneChild(self, QStringLiteral("--bare-child"), b);
+            } else {
+                base = runPruneChild(self, QStringLiteral("--bare-child"), b);
+                k = runPruneChild(self, QStringLiteral("--keep-child"), a);
+            }
+            QFile::remove(a);
+            QFile::remove(b);
+            std::printf("round %d, %6d units x 4 KiB: 3.1 %.0f ms, %.4f ms per deleted row (CPU %.4f ms), peak %ld "
+                        "KiB; bare delete + commitRetaining loop %.0f ms, %.4f ms per row (CPU %.4f ms), peak %ld KiB; "
+                        "ratio %.3f\n",
+                        r + 1, sizes[i], k.ms, k.perRow(), k.cpuPerRow(), k.peakKiB, base.ms, base.perRow(),
+                        base.cpuPerRow(), base.peakKiB, k.perRow() / base.perRow());
+            std::fflush(stdout);
+            keep[i].push_back(k.perRow());
+            keepCpu[i].push_back(k.cpuPerRow());
+            bare[i].push_back(base.perRow());
+            ratio[i].push_back(k.perRow() / base.perRow());
+            keepPeak[i] = std::max(keepPeak[i], k.peakKiB);
+            barePeak[i] = std::max(barePeak[i], base.peakKiB);
+        }
+    }
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        std::printf("%6d units x 4 KiB, median of %d: 3.1 %.4f ms per deleted row (CPU %.4f ms), bare loop %.4f ms; "
+                    "ratio to the bare loop %.3f; peak 3.1 %ld KiB, bare loop %ld KiB\n",
+                    sizes[i], rounds, median(keep[i]), median(keepCpu[i]), median(bare[i]), median(ratio[i]),
+                    keepPeak[i], barePeak[i]);
+    if (sizes.size() > 1)
+        std::printf("3.1 per deleted row, %d units against %d units: time ratio %.3f, CPU ratio %.3f\n", sizes.last(),
+                    sizes.first(), median(keep.back()) / median(keep.front()),
+                    median(keepCpu.back()) / median(keepCpu.front()));
+    return 0;
 }
 
 } // namespace
@@ -222,17 +366,37 @@ int main(int argc, char** argv)
     QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--list-child"))
         return listChild(args.value(2));
+    if (args.value(1) == QLatin1String("--keep-child") || args.value(1) == QLatin1String("--bare-child"))
+        return pruneChild(args.value(1), args.value(2));
+    bool prune = false;
+    QList<int> sizes{10000, 100000};
 
     QString work = QDir::tempPath() + QStringLiteral("/unitdb-bench");
     int units = 10000;
     int rounds = 3;
+    if (args.value(1) == QLatin1String("--prune")) {
+        prune = true;
+        args.removeAt(1);
+    }
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--work"))
+        if (args[i] == QLatin1String("--sizes")) {
+            sizes.clear();
+            for (const QString& n : args[i + 1].split(u','))
+                sizes << n.toInt();
+        } else if (args[i] == QLatin1String("--work"))
             work = args[i + 1];
         else if (args[i] == QLatin1String("--units"))
             units = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--rounds"))
             rounds = args[i + 1].toInt();
+    }
+    if (prune) {
+        try {
+            return pruneBench(app.applicationFilePath(), work, sizes, rounds);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            return 1;
+        }
     }
     const QString big = work + QStringLiteral("/src64k");
     const QString small = work + QStringLiteral("/src1k");

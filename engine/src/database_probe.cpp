@@ -1,6 +1,7 @@
 #include "database_probe.h"
 
 #include "client_library.h"
+#include "fb_handle.h"
 #include "firebird_status.h"
 #include "services_backend.h"
 
@@ -16,48 +17,47 @@ namespace qen::script {
 
 namespace {
 
+// Ends an object quietly on the way out of a failure; when even that fails,
+// the handle drops our side of it.
+template <class T, class End>
+void endQuietly(IMaster* master, fb::Handle<T>& object, End end)
+{
+    if (!object)
+        return;
+    const fb::Handle<IStatus> status(master->getStatus());
+    CheckStatusWrapper quiet(status.get());
+    end(object.get(), &quiet);
+    if (!(quiet.getState() & IStatus::STATE_ERRORS))
+        object.forget();
+}
+
 // Runs `work` on a fresh attachment, which is detached however `work` ends.
 void withAttachment(const ClientSettings& client, const std::string& database,
                     const std::function<void(IMaster*, ThrowStatusWrapper&, IAttachment*)>& work)
 {
     IMaster* master = clientMaster(client.clientLib);
-    IStatus* status = master->getStatus();
-    ThrowStatusWrapper st(status);
-    IAttachment* att = nullptr;
-    IXpbBuilder* dpb = nullptr;
+    const fb::Handle<IStatus> status(master->getStatus());
+    ThrowStatusWrapper st(status.get());
+    fb::Handle<IAttachment> att;
     try {
-        dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        if (!client.user.empty())
-            dpb->insertString(&st, isc_dpb_user_name, client.user.c_str());
-        if (!client.password.empty())
-            dpb->insertString(&st, isc_dpb_password, client.password.c_str());
-        IProvider* provider = master->getDispatcher();
-        try {
-            att = provider->attachDatabase(&st, database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        } catch (...) {
-            provider->release();
-            throw;
+        {
+            const fb::Handle<IXpbBuilder> dpb(
+                master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+            if (!client.user.empty())
+                dpb->insertString(&st, isc_dpb_user_name, client.user.c_str());
+            if (!client.password.empty())
+                dpb->insertString(&st, isc_dpb_password, client.password.c_str());
+            const fb::Handle<IProvider> provider(master->getDispatcher());
+            att.reset(provider->attachDatabase(&st, database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
         }
-        provider->release();
-        dpb->dispose();
-        dpb = nullptr;
-        work(master, st, att);
+        work(master, st, att.get());
         att->detach(&st);
-        att = nullptr;
+        att.forget();
     } catch (const FbException& e) {
         const std::string text = statusText(master, e.getStatus());
-        if (dpb)
-            dpb->dispose();
-        if (att) {
-            CheckStatusWrapper quiet(status);
-            att->detach(&quiet);
-            if (quiet.getState() & IStatus::STATE_ERRORS)
-                att->release();
-        }
-        status->dispose();
+        endQuietly(master, att, [](IAttachment* a, CheckStatusWrapper* q) { a->detach(q); });
         throw BackendError(text);
     }
-    status->dispose();
 }
 
 } // namespace
@@ -71,44 +71,29 @@ DatabaseState probeState(const ClientSettings& client, const std::string& databa
 {
     DatabaseState state;
     withAttachment(client, database, [&](IMaster* master, ThrowStatusWrapper& st, IAttachment* att) {
-        ITransaction* tra = att->startTransaction(&st, 0, nullptr);
-        IStatement* stmt = nullptr;
-        IResultSet* rs = nullptr;
-        IMessageMetadata* meta = nullptr;
+        fb::Handle<ITransaction> tra(att->startTransaction(&st, 0, nullptr));
         try {
-            stmt = att->prepare(&st, tra, 0,
-                                "SELECT CAST((SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE) AS INTEGER),"
-                                " CAST((SELECT COUNT(*) FROM RDB$RELATIONS"
-                                " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AS INTEGER)"
-                                " FROM RDB$DATABASE",
-                                3, IStatement::PREPARE_PREFETCH_METADATA);
-            meta = stmt->getOutputMetadata(&st);
+            fb::Handle<IStatement> stmt(att->prepare(&st, tra.get(), 0,
+                                                     "SELECT CAST((SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE) AS INTEGER),"
+                                                     " CAST((SELECT COUNT(*) FROM RDB$RELATIONS"
+                                                     " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AS INTEGER)"
+                                                     " FROM RDB$DATABASE",
+                                                     3, IStatement::PREPARE_PREFETCH_METADATA));
+            const fb::Handle<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
             std::vector<unsigned char> row(meta->getMessageLength(&st));
-            rs = stmt->openCursor(&st, tra, nullptr, nullptr, meta, 0);
+            fb::Handle<IResultSet> rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
             if (rs->fetchNext(&st, row.data()) == IStatus::RESULT_OK) {
                 std::memcpy(&state.shutdownMode, row.data() + meta->getOffset(&st, 0), sizeof(int));
                 std::memcpy(&state.userTables, row.data() + meta->getOffset(&st, 1), sizeof(int));
             }
             rs->close(&st);
-            rs = nullptr;
-            meta->release();
-            meta = nullptr;
+            rs.forget();
             stmt->free(&st);
-            stmt = nullptr;
+            stmt.forget();
             tra->commit(&st);
+            tra.forget();
         } catch (...) {
-            if (rs)
-                rs->release();
-            if (meta)
-                meta->release();
-            if (stmt)
-                stmt->release();
-            IStatus* quietStatus = master->getStatus();
-            CheckStatusWrapper quiet(quietStatus);
-            tra->rollback(&quiet);
-            if (quiet.getState() & IStatus::STATE_ERRORS)
-                tra->release();
-            quietStatus->dispose();
+            endQuietly(master, tra, [](ITransaction* t, CheckStatusWrapper* q) { t->rollback(q); });
             throw;
         }
     });

@@ -2,6 +2,7 @@
 
 #include "client_library.h"
 #include "database_probe.h"
+#include "fb_handle.h"
 #include "firebird_status.h"
 
 #include <firebird/Interface.h>
@@ -29,39 +30,26 @@ struct ServiceResult {
 class ServiceRun {
 public:
     explicit ServiceRun(const ClientSettings& client)
-        : master_(clientMaster(client.clientLib)), status_(master_->getStatus()), st_(status_)
+        : master_(clientMaster(client.clientLib)), status_(master_->getStatus()), st_(status_.get())
     {
         try {
-            IXpbBuilder* spb = master_->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::SPB_ATTACH, nullptr, 0);
-            try {
-                if (!client.user.empty())
-                    spb->insertString(&st_, isc_spb_user_name, client.user.c_str());
-                if (!client.password.empty())
-                    spb->insertString(&st_, isc_spb_password, client.password.c_str());
-                IProvider* provider = master_->getDispatcher();
-                try {
-                    service_ = provider->attachServiceManager(&st_, "service_mgr", spb->getBufferLength(&st_),
-                                                              spb->getBuffer(&st_));
-                } catch (...) {
-                    provider->release();
-                    throw;
-                }
-                provider->release();
-            } catch (...) {
-                spb->dispose();
-                throw;
-            }
-            spb->dispose();
+            const fb::Handle<IXpbBuilder> spb(
+                master_->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::SPB_ATTACH, nullptr, 0));
+            if (!client.user.empty())
+                spb->insertString(&st_, isc_spb_user_name, client.user.c_str());
+            if (!client.password.empty())
+                spb->insertString(&st_, isc_spb_password, client.password.c_str());
+            const fb::Handle<IProvider> provider(master_->getDispatcher());
+            service_.reset(provider->attachServiceManager(&st_, "service_mgr", spb->getBufferLength(&st_),
+                                                          spb->getBuffer(&st_)));
         } catch (const FbException& e) {
-            const std::string text = statusText(master_, e.getStatus());
-            status_->dispose();
-            throw BackendError(text);
+            throw BackendError(statusText(master_, e.getStatus()));
         }
     }
 
     ~ServiceRun()
     {
-        CheckStatusWrapper quiet(status_);
+        CheckStatusWrapper quiet(status_.get());
         if (started_ && !drained_) {
             // Left early (a caller's exception): let the service finish before detaching.
             const unsigned char items[] = {isc_info_svc_line};
@@ -78,20 +66,19 @@ public:
         if (service_) {
             quiet.init();
             service_->detach(&quiet);
-            if (quiet.getState() & IStatus::STATE_ERRORS)
-                service_->release();
+            if (!(quiet.getState() & IStatus::STATE_ERRORS))
+                service_.forget();
         }
-        status_->dispose();
     }
 
     ServiceRun(const ServiceRun&) = delete;
     ServiceRun& operator=(const ServiceRun&) = delete;
 
-    IXpbBuilder* startRequest(unsigned char action)
+    fb::Handle<IXpbBuilder> startRequest(unsigned char action)
     {
-        IXpbBuilder* spb = call([&] {
+        fb::Handle<IXpbBuilder> spb(call([&] {
             return master_->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::SPB_START, nullptr, 0);
-        });
+        }));
         call([&] { spb->insertTag(&st_, action); });
         return spb;
     }
@@ -115,11 +102,6 @@ public:
     // when the engine reports a failure (after its output has ended).
     ServiceResult run(IXpbBuilder* spb, const ServicesBackend::LineSink& onLine)
     {
-        struct Dispose {
-            IXpbBuilder* spb;
-            ~Dispose() { spb->dispose(); }
-        } disposeLater{spb};
-
         call([&] { service_->start(&st_, spb->getBufferLength(&st_), spb->getBuffer(&st_)); });
         started_ = true;
 
@@ -184,9 +166,9 @@ private:
     }
 
     IMaster* master_;
-    IStatus* status_;
+    fb::Handle<IStatus> status_;
     ThrowStatusWrapper st_;
-    IService* service_ = nullptr;
+    fb::Handle<IService> service_;
     bool started_ = false;
     bool drained_ = false;
 };
@@ -202,9 +184,9 @@ void FirebirdServices::backup(const std::string& database, const std::string& ba
                               const BackupOptions& options, const LineSink& onLine)
 {
     ServiceRun svc(options.client);
-    IXpbBuilder* spb = svc.startRequest(isc_action_svc_backup);
-    svc.addString(spb, isc_spb_dbname, database);
-    svc.addString(spb, isc_spb_bkp_file, backupFile);
+    const fb::Handle<IXpbBuilder> spb = svc.startRequest(isc_action_svc_backup);
+    svc.addString(spb.get(), isc_spb_dbname, database);
+    svc.addString(spb.get(), isc_spb_bkp_file, backupFile);
     int bits = 0;
     if (options.noGarbageCollect)
         bits |= isc_spb_bkp_no_garbage_collect;
@@ -212,9 +194,9 @@ void FirebirdServices::backup(const std::string& database, const std::string& ba
         bits |= isc_spb_bkp_ignore_limbo;
     if (options.ignoreChecksums)
         bits |= isc_spb_bkp_ignore_checksums;
-    svc.addInt(spb, isc_spb_options, bits);
-    svc.addTag(spb, isc_spb_verbose);
-    svc.run(spb, onLine);
+    svc.addInt(spb.get(), isc_spb_options, bits);
+    svc.addTag(spb.get(), isc_spb_verbose);
+    svc.run(spb.get(), onLine);
 }
 
 void FirebirdServices::restore(const std::string& backupFile, const std::string& database,
@@ -223,9 +205,9 @@ void FirebirdServices::restore(const std::string& backupFile, const std::string&
     ServiceResult result;
     {
         ServiceRun svc(options.client);
-        IXpbBuilder* spb = svc.startRequest(isc_action_svc_restore);
-        svc.addString(spb, isc_spb_bkp_file, backupFile);
-        svc.addString(spb, isc_spb_dbname, database);
+        const fb::Handle<IXpbBuilder> spb = svc.startRequest(isc_action_svc_restore);
+        svc.addString(spb.get(), isc_spb_bkp_file, backupFile);
+        svc.addString(spb.get(), isc_spb_dbname, database);
         int bits = 0;
         if (options.create)
             bits |= isc_spb_res_create;
@@ -233,9 +215,9 @@ void FirebirdServices::restore(const std::string& backupFile, const std::string&
             bits |= isc_spb_res_replace;
         if (options.oneAtATime)
             bits |= isc_spb_res_one_at_a_time;
-        svc.addInt(spb, isc_spb_options, bits);
-        svc.addTag(spb, isc_spb_verbose);
-        result = svc.run(spb, onLine);
+        svc.addInt(spb.get(), isc_spb_options, bits);
+        svc.addTag(spb.get(), isc_spb_verbose);
+        result = svc.run(spb.get(), onLine);
     } // detached here, so the result can be opened
 
     std::string incomplete;

@@ -2,6 +2,7 @@
 
 #include "client_library.h"
 #include "fb_call.h"
+#include "fb_handle.h"
 
 #include <firebird/Interface.h>
 
@@ -26,19 +27,11 @@ void TConnection::open()
     const QByteArray password = password_.toUtf8();
 
     attachment_ = fbCall(master, [&](ThrowStatusWrapper& st) {
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        struct Dispose {
-            IXpbBuilder* b;
-            ~Dispose() { b->dispose(); }
-        } dispose{dpb};
+        const fb::Handle<IXpbBuilder> dpb(master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
         dpb->insertString(&st, isc_dpb_user_name, user.constData());
         dpb->insertString(&st, isc_dpb_password, password.constData());
         dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
-        IProvider* provider = master->getDispatcher();
-        struct Release {
-            IProvider* p;
-            ~Release() { p->release(); }
-        } release{provider};
+        const fb::Handle<IProvider> provider(master->getDispatcher());
         return provider->attachDatabase(&st, path.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     });
     master_ = master;

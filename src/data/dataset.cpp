@@ -1,197 +1,29 @@
 #include "dataset.h"
 
-#include "connection.h"
 #include "errors.h"
-#include "fb_call.h"
-#include "named_params.h"
+#include "firebird_unit_store.h"
 #include "transaction.h"
+#include "unit_filter.h"
 
-#include <firebird/Interface.h>
-
-#include <QByteArray>
-
-#include <array>
-#include <cstring>
-
-using namespace Firebird;
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace qen {
 
-const QString TUnitDataSet::kSelectSql = QStringLiteral("SELECT * FROM DMDV");
-const QString TUnitDataSet::kInsertSql = QStringLiteral("INSERT INTO DMDV\n"
-                                                        "  (TT, TEN_CQ1, TEN_CQ2, DULIEU)\n"
-                                                        "VALUES\n"
-                                                        "  (:TT, :TEN_CQ1, :TEN_CQ2, :DULIEU)");
-const QString TUnitDataSet::kUpdateSql = QStringLiteral("UPDATE DMDV\n"
-                                                        "SET\n"
-                                                        "  TT = :TT, TEN_CQ1 = :TEN_CQ1, TEN_CQ2 = :TEN_CQ2, DULIEU = :DULIEU\n"
-                                                        "WHERE\n"
-                                                        "  TT = :Old_TT");
-const QString TUnitDataSet::kDeleteSql = QStringLiteral("DELETE FROM DMDV\n"
-                                                        "WHERE\n"
-                                                        "  TT = :Old_TT");
-
-namespace {
-
-enum StatementKind { kInsert = 0, kUpdate = 1, kDelete = 2 };
-
-const char* const kFieldNames[TUnitDataSet::kFieldCount] = {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU"};
-constexpr int kNameLength = 100;
-
-template <class T>
-struct Released {
-    T* p = nullptr;
-    Released() = default;
-    explicit Released(T* q) : p(q) {}
-    Released(const Released&) = delete;
-    Released& operator=(const Released&) = delete;
-    ~Released()
-    {
-        if (p)
-            p->release();
-    }
-    T* operator->() const { return p; }
-};
-
-// How the grid's data layer would name a column type it did not expect.
-QString typeName(unsigned type, int scale, int subType, unsigned charSet)
-{
-    switch (type) {
-    case SQL_SHORT: return scale ? QStringLiteral("BCD") : QStringLiteral("SmallInt");
-    case SQL_LONG: return scale ? QStringLiteral("BCD") : QStringLiteral("Integer");
-    case SQL_INT64: return scale ? QStringLiteral("FMTBcd") : QStringLiteral("LargeInt");
-    case SQL_FLOAT: return QStringLiteral("Single");
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: return QStringLiteral("Float");
-    case SQL_TIMESTAMP: return QStringLiteral("DateTime");
-    case SQL_TYPE_DATE: return QStringLiteral("Date");
-    case SQL_TYPE_TIME: return QStringLiteral("Time");
-    case SQL_BOOLEAN: return QStringLiteral("Boolean");
-    case SQL_TEXT: return charSet == 1 ? QStringLiteral("Bytes") : QStringLiteral("FixedWideChar");
-    case SQL_VARYING: return charSet == 1 ? QStringLiteral("VarBytes") : QStringLiteral("WideString");
-    case SQL_BLOB: return subType == 1 ? QStringLiteral("WideMemo") : QStringLiteral("Blob");
-    default: return QStringLiteral("Unknown");
-    }
-}
-
-unsigned bytesPerChar(unsigned charSet)
-{
-    switch (charSet) {
-    case 3: return 3;  // UNICODE_FSS
-    case 4: return 4;  // UTF8
-    default: return 1;
-    }
-}
-
-QString blobDisplay(const QVariant& v)
-{
-    return v.isValid() ? QStringLiteral("(BLOB)") : QString();
-}
-
-// One parameter of a prepared statement filled from a value of ours.
-void putParam(IMessageMetadata* meta, ThrowStatusWrapper& st, unsigned i, const QVariant& v,
-              std::vector<unsigned char>& buf, const QString& paramName)
-{
-    unsigned char* at = buf.data() + meta->getOffset(&st, i);
-    const int16_t nullFlag = v.isValid() ? 0 : -1;
-    std::memcpy(buf.data() + meta->getNullOffset(&st, i), &nullFlag, sizeof nullFlag);
-    if (!v.isValid())
-        return;
-    const unsigned type = meta->getType(&st, i);
-    switch (type) {
-    case SQL_INT64: {
-        const int64_t n = v.toLongLong();
-        std::memcpy(at, &n, sizeof n);
-        return;
-    }
-    case SQL_VARYING: {
-        const QByteArray text = v.toString().toUtf8();
-        const unsigned cap = meta->getLength(&st, i);
-        if (static_cast<unsigned>(text.size()) > cap)
-            throw Error(QStringLiteral("Giá trị của %1 quá dài").arg(paramName));
-        const uint16_t n = static_cast<uint16_t>(text.size());
-        std::memcpy(at, &n, sizeof n);
-        std::memcpy(at + 2, text.constData(), n);
-        return;
-    }
-    case SQL_BLOB: {
-        const QByteArray id = v.toByteArray();
-        if (id.size() != static_cast<qsizetype>(sizeof(ISC_QUAD)))
-            throw Error(QStringLiteral("Mã dữ liệu của %1 không hợp lệ").arg(paramName));
-        std::memcpy(at, id.constData(), sizeof(ISC_QUAD));
-        return;
-    }
-    default:
-        throw Error(QStringLiteral("Tham số %1 có kiểu không hỗ trợ (%2)").arg(paramName).arg(type));
-    }
-}
-
-} // namespace
-
-struct TUnitDataSet::Statements {
-    struct Prepared {
-        IStatement* statement = nullptr;
-        IMessageMetadata* input = nullptr;
-        QStringList names;
-    };
-    std::array<Prepared, 3> prepared;
-
-    ~Statements()
-    {
-        for (Prepared& p : prepared) {
-            if (p.input)
-                p.input->release();
-            if (p.statement)
-                p.statement->release();
-        }
-    }
-};
-
 TUnitDataSet::TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent)
-    : QObject(parent), connection_(connection), transaction_(transaction)
+    : TUnitDataSet(std::make_unique<FirebirdUnitStore>(connection, transaction, QStringLiteral("qdmdv")), parent)
+{
+    connect(&transaction, &TTransaction::aboutToEnd, this, &TUnitDataSet::close);
+}
+
+TUnitDataSet::TUnitDataSet(std::unique_ptr<UnitStore> store, QObject* parent)
+    : QObject(parent), store_(std::move(store))
 {
     setObjectName(name());
-    connect(&transaction_, &TTransaction::aboutToEnd, this, &TUnitDataSet::close);
 }
 
 TUnitDataSet::~TUnitDataSet() = default;
-
-// --- fields -------------------------------------------------------------
-
-QString TUnitDataSet::fieldName(int field)
-{
-    return field >= 0 && field < kFieldCount ? QString::fromLatin1(kFieldNames[field]) : QString();
-}
-
-int TUnitDataSet::fieldIndex(const QString& name)
-{
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (name.compare(QLatin1String(kFieldNames[i]), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
-bool TUnitDataSet::fieldVisible(int field)
-{
-    return field >= 0 && field < DULIEU;
-}
-
-int TUnitDataSet::fieldDisplayWidth(int field)
-{
-    switch (field) {
-    case TT: return 20;
-    case TEN_CQ1:
-    case TEN_CQ2: return 60;
-    case DULIEU: return 10;
-    default: return 0;
-    }
-}
-
-int TUnitDataSet::fieldMaxLength(int field)
-{
-    return field == TEN_CQ1 || field == TEN_CQ2 ? kNameLength : 0;
-}
 
 // --- open / close -------------------------------------------------------
 
@@ -204,106 +36,12 @@ void TUnitDataSet::open()
 {
     if (active())
         return;
-    if (!connection_.connected())
-        fail(QStringLiteral("Chưa kết nối với cơ sở dữ liệu"));
-    transaction_.start();
-
-    IMaster* master = connection_.master();
-    RowList rows = fbCall(master, [&](ThrowStatusWrapper& st) {
-        const QByteArray sql = kSelectSql.toUtf8();
-        Released<IStatement> stmt(connection_.attachment()->prepare(
-            &st, transaction_.handle(), 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
-        Released<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
-
-        // Where each fixed field sits in the query's output, checked against its type.
-        std::array<int, kFieldCount> column;
-        column.fill(-1);
-        const unsigned count = meta->getCount(&st);
-        for (unsigned i = 0; i < count; ++i) {
-            const int f = fieldIndex(QString::fromUtf8(meta->getField(&st, i)));
-            if (f >= 0 && column[f] < 0)
-                column[f] = static_cast<int>(i);
-        }
-        for (int f = 0; f < kFieldCount; ++f) {
-            if (column[f] < 0)
-                fail(QStringLiteral("Field '%1' not found").arg(fieldName(f)));
-            const unsigned i = static_cast<unsigned>(column[f]);
-            const unsigned type = meta->getType(&st, i);
-            const int scale = meta->getScale(&st, i);
-            const unsigned charSet = meta->getCharSet(&st, i);
-            const QString actual = typeName(type, scale, meta->getSubType(&st, i), charSet);
-            bool fits = false;
-            QString expected;
-            switch (f) {
-            case TT:
-                fits = type == SQL_INT64 && scale == 0;
-                expected = QStringLiteral("LargeInt");
-                break;
-            case TEN_CQ1:
-            case TEN_CQ2:
-                fits = type == SQL_VARYING && charSet != 1;
-                expected = QStringLiteral("WideString");
-                break;
-            case DULIEU:
-                fits = type == SQL_BLOB;
-                expected = QStringLiteral("Blob");
-                break;
-            }
-            if (!fits)
-                fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                         .arg(fieldName(f), expected, actual));
-            if (f == TEN_CQ1 || f == TEN_CQ2) {
-                const unsigned chars = meta->getLength(&st, i) / bytesPerChar(charSet);
-                if (chars != kNameLength)
-                    fail(QStringLiteral("Size mismatch for field '%1', expecting: %2 actual: %3")
-                             .arg(fieldName(f))
-                             .arg(kNameLength)
-                             .arg(chars));
-            }
-        }
-
-        std::array<unsigned, kFieldCount> offset;
-        std::array<unsigned, kFieldCount> nullOffset;
-        for (int f = 0; f < kFieldCount; ++f) {
-            offset[f] = meta->getOffset(&st, static_cast<unsigned>(column[f]));
-            nullOffset[f] = meta->getNullOffset(&st, static_cast<unsigned>(column[f]));
-        }
-        std::vector<unsigned char> buf(meta->getMessageLength(&st));
-        Released<IResultSet> cursor(stmt->openCursor(&st, transaction_.handle(), nullptr, nullptr, meta.p, 0));
-
-        RowList read;
-        auto isNull = [&](int f) {
-            int16_t n;
-            std::memcpy(&n, buf.data() + nullOffset[f], sizeof n);
-            return n != 0;
-        };
-        while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-            Row row;
-            if (!isNull(TT)) {
-                int64_t tt;
-                std::memcpy(&tt, buf.data() + offset[TT], sizeof tt);
-                row.values[TT] = QVariant::fromValue<qint64>(tt);
-            }
-            for (int f : {int(TEN_CQ1), int(TEN_CQ2)}) {
-                if (isNull(f))
-                    continue;
-                uint16_t n;
-                std::memcpy(&n, buf.data() + offset[f], sizeof n);
-                row.values[f] = QString::fromUtf8(reinterpret_cast<const char*>(buf.data() + offset[f] + 2), n);
-            }
-            if (!isNull(DULIEU))
-                row.values[DULIEU] = QByteArray(reinterpret_cast<const char*>(buf.data() + offset[DULIEU]),
-                                                sizeof(ISC_QUAD));
-            read.push_back(std::move(row));
-        }
-        cursor->close(&st);
-        cursor.p = nullptr;
-        return read;
-    });
+    std::vector<UnitRow> read = store_->readAll();
 
     emit aboutToReset();
-    rows_ = std::move(rows);
-    statements_ = std::make_unique<Statements>();
+    rows_.clear();
+    for (UnitRow& row : read)
+        rows_.push_back(std::move(row));
     modified_ = false;
     insertAt_ = -1;
     state_ = State::Browse;
@@ -323,8 +61,8 @@ void TUnitDataSet::close()
     emit aboutToReset();
     rows_.clear();
     shown_.clear();
-    buffer_ = Row();
-    statements_.reset();
+    buffer_ = UnitRow();
+    store_->close();
     modified_ = false;
     insertAt_ = -1;
     current_ = -1;
@@ -342,7 +80,7 @@ int TUnitDataSet::rowCount() const
     return static_cast<int>(shown_.size()) + (state_ == State::Insert ? 1 : 0);
 }
 
-const TUnitDataSet::Row* TUnitDataSet::shownRow(int row) const
+const UnitRow* TUnitDataSet::shownRow(int row) const
 {
     if (row < 0 || row >= rowCount())
         return nullptr;
@@ -357,10 +95,10 @@ const TUnitDataSet::Row* TUnitDataSet::shownRow(int row) const
     return &*shown_[static_cast<size_t>(row)];
 }
 
-const TUnitDataSet::Row& TUnitDataSet::currentValues() const
+const UnitRow& TUnitDataSet::currentValues() const
 {
-    static const Row none;
-    const Row* r = shownRow(current_);
+    static const UnitRow none;
+    const UnitRow* r = shownRow(current_);
     return r ? *r : none;
 }
 
@@ -377,26 +115,11 @@ void TUnitDataSet::requireRows() const
         fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
 }
 
-bool TUnitDataSet::passes(const Row& row) const
-{
-    if (filter_.isEmpty())
-        return true;
-    for (int f = 0; f < kFieldCount; ++f) {
-        if (!fieldVisible(f))
-            continue;
-        const QVariant& v = row.values[f];
-        const QString text = f == TT ? (v.isValid() ? QString::number(v.toLongLong()) : QString()) : v.toString();
-        if (text.contains(filter_, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 void TUnitDataSet::rebuildShown()
 {
     shown_.clear();
     for (auto it = rows_.begin(); it != rows_.end(); ++it) {
-        if (passes(*it))
+        if (unitRowPasses(*it, filter_))
             shown_.push_back(it);
     }
 }
@@ -467,17 +190,6 @@ void TUnitDataSet::next()
         moveTo(current_, true, isEmpty());
 }
 
-void TUnitDataSet::prior()
-{
-    if (!active())
-        return;
-    checkBrowseMode();
-    if (current_ > 0)
-        moveTo(current_ - 1, false, false);
-    else
-        moveTo(current_, isEmpty(), true);
-}
-
 bool TUnitDataSet::eof() const
 {
     return !active() || isEmpty() || eof_;
@@ -497,7 +209,7 @@ QVariant TUnitDataSet::value(int field) const
 
 QVariant TUnitDataSet::value(int row, int field) const
 {
-    const Row* r = shownRow(row);
+    const UnitRow* r = shownRow(row);
     if (!r || field < 0 || field >= kFieldCount)
         return {};
     return r->values[field];
@@ -516,14 +228,7 @@ QVariant TUnitDataSet::oldValue(int field) const
 
 QString TUnitDataSet::displayText(int row, int field) const
 {
-    const QVariant v = value(row, field);
-    if (!v.isValid())
-        return {};
-    switch (field) {
-    case TT: return QString::number(v.toLongLong());
-    case DULIEU: return blobDisplay(v);
-    default: return v.toString();
-    }
+    return unitDisplayText(field, value(row, field));
 }
 
 std::int64_t TUnitDataSet::asInt64(int field) const
@@ -585,10 +290,10 @@ void TUnitDataSet::setValue(int field, const QVariant& value)
     } else if (value.isValid() && !value.isNull()) {
         const QString text = value.toString();
         const qsizetype chars = text.toUcs4().size();
-        if (chars > kNameLength)
+        if (chars > fieldMaxLength(field))
             throw Error(QStringLiteral("%1 dài tối đa %2 ký tự, giá trị nhập có %3 ký tự")
                             .arg(fieldName(field))
-                            .arg(kNameLength)
+                            .arg(fieldMaxLength(field))
                             .arg(chars));
         v = text;
     }
@@ -621,7 +326,7 @@ void TUnitDataSet::insert()
     checkBrowseMode();
     const int at = current_ < 0 ? 0 : current_;
     emit aboutToInsertRow(at);
-    buffer_ = Row();
+    buffer_ = UnitRow();
     modified_ = false;
     insertAt_ = at;
     state_ = State::Insert;
@@ -637,7 +342,7 @@ void TUnitDataSet::append()
     checkBrowseMode();
     const int at = static_cast<int>(shown_.size());
     emit aboutToInsertRow(at);
-    buffer_ = Row();
+    buffer_ = UnitRow();
     modified_ = false;
     insertAt_ = at;
     state_ = State::Insert;
@@ -656,7 +361,12 @@ void TUnitDataSet::post()
 
     if (state_ == State::Edit) {
         auto stored = shown_[static_cast<size_t>(current_)];
-        send(kUpdate, buffer_, &*stored);
+        if (const int twins = twinsOf(*stored))
+            throw Error(QStringLiteral("Không lưu được thay đổi: còn %1 dòng khác cùng TT = %2 với dòng này, lệnh sửa "
+                                       "theo TT sẽ sửa cả các dòng đó. Chưa có gì thay đổi; nhấn Esc để bỏ sửa.")
+                            .arg(twins)
+                            .arg(stored->values[TT].toLongLong()));
+        store_->update(buffer_, *stored);
         *stored = buffer_;
         modified_ = false;
         setState(State::Browse);
@@ -664,7 +374,7 @@ void TUnitDataSet::post()
         return;
     }
 
-    send(kInsert, buffer_, nullptr);
+    store_->insert(buffer_);
     // In list order the new row goes before the shown row it was typed above.
     const size_t at = static_cast<size_t>(insertAt_);
     auto before = at < shown_.size() ? shown_[at] : rows_.end();
@@ -679,14 +389,14 @@ void TUnitDataSet::post()
 void TUnitDataSet::cancel()
 {
     if (state_ == State::Edit) {
-        buffer_ = Row();
+        buffer_ = UnitRow();
         modified_ = false;
         setState(State::Browse);
         emit rowChanged(current_);
     } else if (state_ == State::Insert) {
         const int at = insertAt_;
         emit aboutToRemoveRow(at);
-        buffer_ = Row();
+        buffer_ = UnitRow();
         modified_ = false;
         insertAt_ = -1;
         state_ = State::Browse;
@@ -720,7 +430,12 @@ void TUnitDataSet::remove()
 
     const int row = current_;
     auto stored = shown_[static_cast<size_t>(row)];
-    send(kDelete, *stored, &*stored);
+    if (const int twins = twinsOf(*stored))
+        throw Error(QStringLiteral("Không xóa được đơn vị TT = %1: còn %2 dòng khác cùng TT, lệnh xóa theo TT sẽ xóa "
+                                   "cả các dòng đó. Chưa xóa đơn vị nào.")
+                        .arg(stored->values[TT].toLongLong())
+                        .arg(twins));
+    store_->remove(*stored, 1);
 
     emit aboutToRemoveRow(row);
     shown_.erase(shown_.begin() + row);
@@ -734,47 +449,117 @@ void TUnitDataSet::remove()
         moveTo(count - 1, true, count == 0);
 }
 
-void TUnitDataSet::send(int statement, const Row& values, const Row* old)
+int TUnitDataSet::twinsOf(const UnitRow& row) const
 {
-    IMaster* master = connection_.master();
-    Statements::Prepared& p = statements_->prepared[static_cast<size_t>(statement)];
-    if (!p.statement) {
-        const QString text = statement == kInsert ? kInsertSql : statement == kUpdate ? kUpdateSql : kDeleteSql;
-        const PositionalSql sql = toPositional(text);
-        fbCall(master, [&](ThrowStatusWrapper& st) {
-            const QByteArray utf8 = sql.sql.toUtf8();
-            Released<IStatement> stmt(connection_.attachment()->prepare(&st, transaction_.handle(), 0,
-                                                                        utf8.constData(), 3,
-                                                                        IStatement::PREPARE_PREFETCH_METADATA));
-            p.input = stmt->getInputMetadata(&st);
-            p.statement = stmt.p;
-            stmt.p = nullptr;
-            p.names = sql.names;
-        });
+    const QVariant& tt = row.values[TT];
+    if (!tt.isValid())
+        return 0;
+    int twins = 0;
+    for (const UnitRow& other : rows_) {
+        if (&other != &row && other.values[TT].isValid() && other.values[TT].toLongLong() == tt.toLongLong())
+            ++twins;
+    }
+    return twins;
+}
+
+int TUnitDataSet::removeRows(const std::vector<int>& rows, const std::function<bool(int)>& goOn)
+{
+    requireActive();
+    if (state_ != State::Browse)
+        fail(QStringLiteral("Cannot delete rows while a row is being edited"));
+    const size_t shown = shown_.size();
+    std::vector<char> gone(shown, 0);
+    for (int r : rows) {
+        if (r < 0 || static_cast<size_t>(r) >= shown)
+            fail(QStringLiteral("Row index out of range"));
+        gone[static_cast<size_t>(r)] = 1;
     }
 
-    fbCall(master, [&](ThrowStatusWrapper& st) {
-        std::vector<unsigned char> buf(p.input->getMessageLength(&st));
-        for (qsizetype i = 0; i < p.names.size(); ++i) {
-            const QString& param = p.names.at(i);
-            const bool isOld = param.startsWith(QLatin1String("Old_"), Qt::CaseInsensitive);
-            const int f = fieldIndex(isOld ? param.mid(4) : param);
-            const Row* from = isOld ? old : &values;
-            putParam(p.input, st, static_cast<unsigned>(i), from && f >= 0 ? from->values[f] : QVariant(), buf,
-                     param);
-        }
-        p.statement->execute(&st, transaction_.handle(), p.input, buf.data(), nullptr, nullptr);
-    });
-    try {
-        transaction_.commitRetaining();
-    } catch (const Error&) {
-        // Not committed: undo it so the list and the file still agree.
-        try {
-            transaction_.rollbackRetaining();
-        } catch (const Error&) {
-        }
-        throw;
+    // One statement per TT, in list order; each must reach exactly its rows.
+    struct Group {
+        qint64 tt;
+        std::vector<size_t> rows;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<qint64, size_t> groupOf;
+    for (size_t r = 0; r < shown; ++r) {
+        if (!gone[r])
+            continue;
+        const QVariant& tt = shown_[r]->values[TT];
+        if (!tt.isValid())
+            throw Error(QStringLiteral("Không xóa được dòng thứ %1: dòng không có TT nên lệnh xóa theo TT không tìm "
+                                       "được nó. Chưa xóa đơn vị nào.")
+                            .arg(r + 1));
+        auto [it, added] = groupOf.try_emplace(tt.toLongLong(), groups.size());
+        if (added)
+            groups.push_back({tt.toLongLong(), {}});
+        groups[it->second].rows.push_back(r);
     }
+    if (groups.empty())
+        return 0;
+    std::unordered_set<const UnitRow*> chosen;
+    std::unordered_set<const UnitRow*> visible;
+    chosen.reserve(rows.size());
+    visible.reserve(shown);
+    for (size_t r = 0; r < shown; ++r) {
+        visible.insert(&*shown_[r]);
+        if (gone[r])
+            chosen.insert(&*shown_[r]);
+    }
+    for (const UnitRow& row : rows_) {
+        const QVariant& tt = row.values[TT];
+        if (!tt.isValid() || chosen.count(&row) || !groupOf.count(tt.toLongLong()))
+            continue;
+        const QString where = visible.count(&row) ? QStringLiteral("không nằm trong số cần xóa")
+                                                  : QStringLiteral("đang bị ẩn bởi chuỗi tìm kiếm");
+        throw Error(QStringLiteral("Không xóa được: đơn vị TT = %1 (\"%2\") %3 nhưng có cùng TT với một đơn vị cần "
+                                   "xóa, lệnh xóa theo TT sẽ xóa cả nó. Chưa xóa đơn vị nào.")
+                        .arg(tt.toLongLong())
+                        .arg(row.values[TEN_CQ1].toString(), where));
+    }
+
+    std::vector<char> done(shown, 0);
+    int deleted = 0;
+    if (goOn && !goOn(0))
+        return 0;
+    for (const Group& g : groups) {
+        const UnitRow& first = *shown_[g.rows.front()];
+        try {
+            store_->remove(first, g.rows.size());
+        } catch (...) {
+            finishRemoval(done, &first);
+            throw;
+        }
+        for (size_t r : g.rows)
+            done[r] = 1;
+        deleted += static_cast<int>(g.rows.size());
+        if (goOn && &g != &groups.back() && !goOn(deleted))
+            break;
+    }
+    finishRemoval(done, nullptr);
+    return deleted;
+}
+
+void TUnitDataSet::finishRemoval(const std::vector<char>& gone, const UnitRow* failed)
+{
+    emit aboutToReset();
+    size_t kept = 0;
+    int failedAt = -1;
+    for (size_t r = 0; r < shown_.size(); ++r) {
+        if (gone[r]) {
+            rows_.erase(shown_[r]);
+            continue;
+        }
+        if (&*shown_[r] == failed)
+            failedAt = static_cast<int>(kept);
+        shown_[kept++] = shown_[r];
+    }
+    shown_.resize(kept);
+    current_ = shown_.empty() ? -1 : std::max(failedAt, 0);
+    bof_ = current_ <= 0;
+    eof_ = shown_.empty();
+    emit reset();
+    emit currentRowChanged(current_);
 }
 
 void TUnitDataSet::setFilterText(const QString& text)
@@ -786,7 +571,7 @@ void TUnitDataSet::setFilterText(const QString& text)
         return;
     }
     checkBrowseMode();
-    const Row* keep = current_ >= 0 ? &*shown_[static_cast<size_t>(current_)] : nullptr;
+    const UnitRow* keep = current_ >= 0 ? &*shown_[static_cast<size_t>(current_)] : nullptr;
     emit aboutToReset();
     filter_ = text;
     rebuildShown();

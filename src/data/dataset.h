@@ -1,11 +1,14 @@
 #pragma once
 
+#include "unit_row.h"
+#include "unit_store.h"
+
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -15,14 +18,15 @@ namespace qen {
 class TConnection;
 class TTransaction;
 
-// The unit dataset `qdmdv` over table DMDV: query "SELECT * FROM DMDV", fixed
-// fields TT, TEN_CQ1, TEN_CQ2, DULIEU (in that order; other columns of the
-// query are not exposed).
+// The unit dataset `qdmdv` over table DMDV: the rows, the current row, the
+// edit state and the filter, over a store that runs the statements (the
+// Firebird one by default, see FirebirdUnitStore). Fixed fields TT, TEN_CQ1,
+// TEN_CQ2, DULIEU, in that order.
 //
 // All rows are read into memory at open, without blob contents: DULIEU is kept
 // as the blob's id and passed back in updates, so content is kept unread.
-// Each insert, update and delete is sent at once and committed with
-// commitRetaining (auto-commit); rows are neither locked nor read back.
+// Each insert, update and delete is sent at once and committed
+// (auto-commit); rows are neither locked nor read back.
 //
 // Row numbers ("row") are 0-based positions among the rows that pass the
 // filter; record numbers are 1-based as the grid shows them. While a new row
@@ -33,37 +37,24 @@ class TTransaction;
 // otherwise; so they may throw what post() throws.
 //
 // Errors are qen::Error with the user's text. Main thread only.
-class TUnitDataSet : public QObject {
+class TUnitDataSet : public QObject, public UnitFields {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
-    // Field numbers, in the fixed order.
-    enum Field : int { TT = 0, TEN_CQ1 = 1, TEN_CQ2 = 2, DULIEU = 3 };
-    static constexpr int kFieldCount = 4;
-
-    // The dataset's name ("qdmdv") prefixes its own errors.
+    // The dataset's name ("qdmdv") prefixes its own errors. Over the
+    // connection's table; it closes when the transaction ends.
     TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent = nullptr);
+    // Over any store (tests drive the cursor and the edits without a database).
+    explicit TUnitDataSet(std::unique_ptr<UnitStore> store, QObject* parent = nullptr);
     ~TUnitDataSet() override;
 
     QString name() const { return QStringLiteral("qdmdv"); }
 
-    // --- fields -----------------------------------------------------------
-    static int fieldCount() { return kFieldCount; }
-    static QString fieldName(int field);              // "TT", ...
-    static int fieldIndex(const QString& name);       // -1 when not a field (e.g. MA_DVSDNS)
-    static bool fieldVisible(int field);              // false for DULIEU
-    static int fieldDisplayWidth(int field);          // characters: TT 20, names 60, DULIEU 10
-    static int fieldMaxLength(int field);             // TEN_CQ1/2: 100 characters; 0 otherwise
-
     // --- open / close -----------------------------------------------------
-    // Starts the transaction if needed, runs the query and reads every row.
-    // Fails (stays closed) when the connection is closed, DMDV is missing
-    // (engine's text), a fixed field is missing ("qdmdv: Field 'X' not found")
-    // or has another type or size ("qdmdv: Type mismatch for field 'X',
-    // expecting: LargeInt actual: Integer", "qdmdv: Size mismatch for field
-    // 'X', expecting: 100 actual: 50"). No-op when already open.
+    // Reads every row from the store; stays closed when that fails (the
+    // store's error). No-op when already open.
     void open();
     // Drops the rows and any pending edit. Never throws.
     void close();
@@ -80,7 +71,6 @@ public:
     void first();
     void last();
     void next();   // at the last row: stays there and sets eof
-    void prior();  // at the first row: stays there and sets bof
     bool eof() const; // past the last row (also when empty or closed)
     bool bof() const;
 
@@ -117,7 +107,9 @@ public:
     void insert();
     void append();
     // Sends the pending edit or new row and commits it. A null TT throws
-    // "Field 'TT' must have a value"; an engine failure throws its text. On
+    // "Field 'TT' must have a value"; an engine failure throws its text. An
+    // edit of a row whose TT another row shares is refused (the update goes
+    // by TT and would change that row too). On
     // failure the row stays open for correction and the stored row keeps its
     // old values. No-op in browse state.
     void post();
@@ -132,7 +124,20 @@ public:
     // dataset". Afterwards the current row is the one that followed; when the
     // last row was deleted, the new last row with eof set. On an engine
     // failure the row stays (current) and the error is rethrown.
+    // Refused before anything changes when another row (shown or hidden)
+    // shares the TT, as the statement would delete it too.
     void remove();
+
+    // Deletes the given shown rows (browse state only; row numbers as they
+    // stand, any order): one delete statement per distinct TT, each committed
+    // as it runs. Refused before anything changes when a TT among them also
+    // belongs to a row not given (hidden by the filter or not chosen), or a
+    // row has no TT. `goOn(deletedSoFar)` is asked whether to carry on once
+    // those checks passed (with 0) and after each statement but the last. The rows deleted leave the list in one reset, also
+    // when it stops or an engine error ends it (then rethrown, the row that
+    // failed current); otherwise the first row is current. Returns the
+    // number of rows deleted.
+    int removeRows(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn);
 
     // --- filter -----------------------------------------------------------
     // Case-insensitive: a row passes when the text occurs anywhere in the
@@ -141,12 +146,6 @@ public:
     // The current row is kept when it still passes, else the first row.
     void setFilterText(const QString& text);
     QString filterText() const { return filter_; }
-
-    // The statements as stored, lines joined by "\n"; :NAME parameters.
-    static const QString kSelectSql;
-    static const QString kInsertSql;
-    static const QString kUpdateSql;
-    static const QString kDeleteSql;
 
 signals:
     // Open, close and filter changes replace the whole row list.
@@ -163,36 +162,31 @@ signals:
     void stateChanged(qen::TUnitDataSet::State state);
 
 private:
-    struct Row {
-        QVariant values[kFieldCount];
-    };
-    using RowList = std::list<Row>;
-    struct Statements;
+    using RowList = std::list<UnitRow>;
 
-    const Row* shownRow(int row) const;
-    const Row& currentValues() const;
+    const UnitRow* shownRow(int row) const;
+    const UnitRow& currentValues() const;
     void requireActive() const;
     void requireRows() const;
     void moveTo(int row, bool eof, bool bof);
     void setState(State state);
-    bool passes(const Row& row) const;
     void rebuildShown();
-    void send(int statement, const Row& values, const Row* old);
+    // Rows other than `row` that a statement by its TT would reach.
+    int twinsOf(const UnitRow& row) const;
+    void finishRemoval(const std::vector<char>& gone, const UnitRow* failed);
     [[noreturn]] void fail(const QString& text) const;
 
-    TConnection& connection_;
-    TTransaction& transaction_;
+    std::unique_ptr<UnitStore> store_;
     State state_ = State::Inactive;
     RowList rows_;                      // every row read or posted, in list order
     std::vector<RowList::iterator> shown_; // the rows that pass the filter
-    Row buffer_;                        // the row being edited or inserted
+    UnitRow buffer_;                        // the row being edited or inserted
     int insertAt_ = -1;                 // shown position of a new row
     int current_ = -1;
     bool eof_ = true;
     bool bof_ = true;
     bool modified_ = false;
     QString filter_;
-    std::unique_ptr<Statements> statements_;
 };
 
 } // namespace qen

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "errors.h"
+#include "fb_handle.h"
 
 #include <firebird/Interface.h>
 
@@ -18,12 +19,8 @@ QString engineErrorText(Firebird::IMaster* master, Firebird::IStatus* status);
 template <class F>
 decltype(auto) fbCall(Firebird::IMaster* master, F&& f)
 {
-    Firebird::IStatus* status = master->getStatus();
-    Firebird::ThrowStatusWrapper st(status);
-    struct Dispose {
-        Firebird::IStatus* s;
-        ~Dispose() { s->dispose(); }
-    } dispose{status};
+    const fb::Handle<Firebird::IStatus> status(master->getStatus());
+    Firebird::ThrowStatusWrapper st(status.get());
     try {
         return std::forward<F>(f)(st);
     } catch (const Firebird::FbException& e) {

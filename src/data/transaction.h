@@ -20,8 +20,6 @@ public:
     explicit TTransaction(TConnection& connection, QObject* parent = nullptr);
     ~TTransaction() override; // commits if active
 
-    TConnection& connection() const { return connection_; }
-
     // Starts unless active; the connection must be open. Throws Error with the
     // engine's text.
     void start();

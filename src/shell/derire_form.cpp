@@ -10,6 +10,7 @@
 #include "prune_commands.h"
 #include "source_folder.h"
 #include "visual_style.h"
+#include "work_monitor.h"
 
 #include <QCloseEvent>
 #include <QScopeGuard>
@@ -122,13 +123,15 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
 
 void TDERIREForm::openCommand()
 {
+    NoWorkMonitor monitor;
     runOpenCommand(ui_->txtPathS->text(), ui_->txtPath->text(), cnn, qdmdv, dialogs_,
-                   settings_.connectionPassword());
+                   settings_.connectionPassword(), monitor);
 }
 
 void TDERIREForm::keepSelectedUnitCommand()
 {
-    keepSelectedUnitOnly(qdmdv);
+    NoWorkMonitor monitor;
+    keepSelectedUnitOnly(qdmdv, log_, monitor);
 }
 
 void TDERIREForm::deleteSelectedUnitCommand()

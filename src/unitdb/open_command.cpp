@@ -8,15 +8,44 @@
 #include "file_copy.h"
 #include "result_path.h"
 #include "separate_folders.h"
+#include "work_monitor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace qen {
 
-void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
-                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password)
+namespace {
+
+// What the master is when it is there but no regular file; empty otherwise.
+QString notARegularFile(const QString& path)
 {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("là một thư mục");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("là một thiết bị");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("là một đường ống (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("là một socket");
+    return QStringLiteral("không phải là file thường");
+}
+
+} // namespace
+
+void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
+                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor)
+{
+    // Closing the list below must not drop what was typed into it.
+    if (qdmdv.active())
+        qdmdv.checkBrowseMode();
+
     const QString masterPath = resultPath(sourceFolderText, kDatabaseFileName);
     const QString workingPath = resultPath(resultFolderText, kDatabaseFileName);
 
@@ -24,7 +53,11 @@ void runOpenCommand(const QString& sourceFolderText, const QString& resultFolder
     // it must never be the master.
     requireSeparateFolders(sourceFolderText, resultFolderText);
 
-    if (!QFileInfo::exists(masterPath))
+    const QString notAFile = notARegularFile(masterPath);
+    if (!notAFile.isEmpty())
+        dialogs.showMessage(QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
+                                .arg(masterPath, notAFile));
+    else if (!QFileInfo::exists(masterPath))
         dialogs.showMessage(QStringLiteral("File: ") + masterPath + QStringLiteral(" không có!"));
 
     const QString resultFolder = trimFolderText(resultFolderText);
@@ -34,8 +67,8 @@ void runOpenCommand(const QString& sourceFolderText, const QString& resultFolder
         QDir().mkpath(resultFolder); // a failure shows as the missing working copy below
 
     // Work done on an existing working copy is kept.
-    if (!QFileInfo::exists(workingPath))
-        copyFileNoReplace(masterPath, workingPath);
+    if (notAFile.isEmpty() && !QFileInfo::exists(workingPath))
+        copyFileNoReplace(masterPath, workingPath, [&] { monitor.pulse(); });
 
     cnn.close();
 

@@ -245,6 +245,40 @@ TEST_F(CreatePackageTest, KilledBeforeTheRenameLeavesNoPackageAndTheNextRunClear
     EXPECT_EQ(rc, 0);
 }
 
+// Closing the list must not drop what was typed into it: it is posted first,
+// and a post that fails stops the command before the backup.
+TEST_F(CreatePackageTest, PendingEditIsPostedBeforeTheBackup)
+{
+    sourceText = source;
+    openWorkingCopy(result);
+    qdmdv.append();
+    qdmdv.setValue(qen::TUnitDataSet::TEN_CQ1, QStringLiteral("chưa có TT"));
+    QString error;
+    try {
+        run();
+    } catch (const qen::Error& e) {
+        error = e.text();
+    }
+    EXPECT_EQ(error, QStringLiteral("Field 'TT' must have a value"));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(qdmdv.state(), qen::TUnitDataSet::State::Insert);
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO.BK")));
+
+    qdmdv.cancel();
+    qdmdv.setCurrentRow(0);
+    const qint64 tt = qdmdv.asInt64(qen::TUnitDataSet::TT);
+    qdmdv.setValue(qen::TUnitDataSet::TEN_CQ1, QStringLiteral("Tên sửa ngay trước khi tạo file"));
+    run();
+    ASSERT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    const QString unpacked = tmp.path() + QStringLiteral("/unpacked");
+    int rc = -1;
+    runTool(QStringLiteral("unzip"), {"-q", inResult("QEN10LIC.ZIP"), "-d", unpacked}, &rc);
+    ASSERT_EQ(rc, 0);
+    const QString row = runIsql(unpacked + QStringLiteral("/ZAVEZO10.E"),
+                                QStringLiteral("SELECT TEN_CQ1 FROM DMDV WHERE TT = %1;\n").arg(tt));
+    EXPECT_TRUE(row.contains(QStringLiteral("Tên sửa ngay trước khi tạo file"))) << row.toStdString();
+}
+
 TEST_F(CreatePackageTest, OldPackageAndBackupAreReplaced)
 {
     sourceText = source;

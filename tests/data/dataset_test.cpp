@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dataset.h"
 #include "errors.h"
+#include "firebird_unit_store.h"
 #include "named_params.h"
 #include "sample_db.h"
 #include "session.h"
@@ -52,13 +53,13 @@ TEST(NamedParams, StatementsMapToPositionalParameters)
         QStringList names;
     };
     const Case cases[] = {
-        {TUnitDataSet::kInsertSql,
+        {FirebirdUnitStore::kInsertSql,
          QStringLiteral("INSERT INTO DMDV\n  (TT, TEN_CQ1, TEN_CQ2, DULIEU)\nVALUES\n  (?, ?, ?, ?)"),
          {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU"}},
-        {TUnitDataSet::kUpdateSql,
+        {FirebirdUnitStore::kUpdateSql,
          QStringLiteral("UPDATE DMDV\nSET\n  TT = ?, TEN_CQ1 = ?, TEN_CQ2 = ?, DULIEU = ?\nWHERE\n  TT = ?"),
          {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU", "Old_TT"}},
-        {TUnitDataSet::kDeleteSql, QStringLiteral("DELETE FROM DMDV\nWHERE\n  TT = ?"), {"Old_TT"}},
+        {FirebirdUnitStore::kDeleteSql, QStringLiteral("DELETE FROM DMDV\nWHERE\n  TT = ?"), {"Old_TT"}},
         {QStringLiteral("SELECT ':A', \"x:y\" FROM T WHERE A = :B"),
          QStringLiteral("SELECT ':A', \"x:y\" FROM T WHERE A = ?"),
          {"B"}},
@@ -229,6 +230,80 @@ TEST_F(DataSetTest, DeleteIsCommittedAndMovesToTheFollowingRow)
         EXPECT_EQ(q.rowCount(), 28);
     }
     EXPECT_EQ(storedTts().size(), 28);
+}
+
+// Statements find their row by TT: on a table without a key where TT
+// repeats, an edit or delete of one row would reach its twins.
+TEST(DataSetTwins, EditAndDeleteOfARowWhoseTtRepeatsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("twins.fdb"));
+    qen::test::makeDbWithDdl(path, QStringLiteral("CREATE TABLE DMDV (TT BIGINT, TEN_CQ1 VARCHAR(100),"
+                                                  " TEN_CQ2 VARCHAR(100), DULIEU BLOB);\n"
+                                                  "INSERT INTO DMDV VALUES (1, 'Một', NULL, NULL);\n"
+                                                  "INSERT INTO DMDV VALUES (1, 'Hai', NULL, NULL);\n"
+                                                  "INSERT INTO DMDV VALUES (2, 'Ba', NULL, NULL);\n"));
+    const QString before = qen::test::unitsDigest(path);
+    {
+        Session s(path);
+        s.open();
+        auto& q = s.qdmdv;
+        q.setCurrentRow(1);
+        q.setValue(TUnitDataSet::TEN_CQ1, QStringLiteral("Hai đã sửa"));
+        const QString err = errorOf([&] { q.post(); });
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Không lưu được thay đổi: còn 1 dòng khác cùng TT = 1")))
+            << err.toStdString();
+        EXPECT_EQ(q.state(), TUnitDataSet::State::Edit);
+        q.cancel();
+        EXPECT_EQ(q.asString(TUnitDataSet::TEN_CQ1), QStringLiteral("Hai"));
+        EXPECT_TRUE(errorOf([&] { q.remove(); }).startsWith(QStringLiteral("Không xóa được đơn vị TT = 1")));
+        EXPECT_EQ(q.rowCount(), 3);
+
+        // A row that really has its TT alone is changed as usual.
+        q.setCurrentRow(2);
+        q.remove();
+        EXPECT_EQ(q.rowCount(), 2);
+    }
+    EXPECT_NE(qen::test::unitsDigest(path), before);
+    EXPECT_EQ(qen::test::unitsDigest(path).count(QStringLiteral("Một")), 1);
+    EXPECT_EQ(qen::test::unitsDigest(path).count(QStringLiteral("Hai")), 1);
+}
+
+// A twin the list does not know of (added by another attachment after the
+// list was read): the engine's count of changed rows catches it, and the
+// statement is undone.
+TEST(DataSetTwins, StatementReachingMoreRowsThanMeantIsUndone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("late-twin.fdb"));
+    qen::test::makeDbWithDdl(path, QStringLiteral("CREATE TABLE DMDV (TT BIGINT, TEN_CQ1 VARCHAR(100),"
+                                                  " TEN_CQ2 VARCHAR(100), DULIEU BLOB);\n"
+                                                  "INSERT INTO DMDV VALUES (1, 'Một', NULL, NULL);\n"
+                                                  "INSERT INTO DMDV VALUES (2, 'Hai', NULL, NULL);\n"));
+    Session s(path);
+    s.open();
+    {
+        Session other(path);
+        other.open();
+        other.qdmdv.append();
+        other.qdmdv.setValue(TUnitDataSet::TT, 1);
+        other.qdmdv.setValue(TUnitDataSet::TEN_CQ1, QStringLiteral("Bản sau"));
+        other.qdmdv.post();
+    }
+    auto& q = s.qdmdv;
+    q.setCurrentRow(0);
+    q.setValue(TUnitDataSet::TEN_CQ1, QStringLiteral("Một đã sửa"));
+    EXPECT_EQ(errorOf([&] { q.post(); }),
+              QStringLiteral("Lệnh sửa theo TT = 1 đã chạm 2 dòng thay vì 1; đã hủy lệnh, dữ liệu không thay đổi."));
+    q.cancel();
+    EXPECT_EQ(errorOf([&] { q.remove(); }),
+              QStringLiteral("Lệnh xóa theo TT = 1 đã chạm 2 dòng thay vì 1; đã hủy lệnh, dữ liệu không thay đổi."));
+    EXPECT_EQ(q.rowCount(), 2);
+    s.cnn.close();
+    const QString stored = qen::test::unitsDigest(path);
+    EXPECT_TRUE(stored.contains(QStringLiteral("Một")) && stored.contains(QStringLiteral("Bản sau")))
+        << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("đã sửa")));
 }
 
 TEST_F(DataSetTest, EmptyDatasetErrors)

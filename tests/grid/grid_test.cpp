@@ -318,6 +318,40 @@ void GridTest::ctrlDeleteAsks()
     QVERIFY(dialogs_.questions.isEmpty());
 }
 
+// In an open editor Ctrl+Delete would delete a word of the cell; in the grid
+// it is the row's deletion, with its question.
+void GridTest::ctrlDeleteInAnEditorAbandonsTheCellAndAsks()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString name = ds.displayText(2, TUnitDataSet::TEN_CQ1);
+    const qint64 tt = ds.value(2, TUnitDataSet::TT).toLongLong();
+    view()->goToCell(2, Col::ColTEN_CQ1);
+    press(Qt::Key_F2);
+    QVERIFY(openEditor());
+    openEditor()->setCursorPosition(0);
+    openEditor()->insert(QStringLiteral("tạm "));
+    openEditor()->setCursorPosition(0);
+    dialogs_.answer = false;
+    press(Qt::Key_Delete, Qt::ControlModifier);
+
+    QCOMPARE(dialogs_.questions, QStringList{QStringLiteral("Delete record?")});
+    QTRY_VERIFY(!openEditor());
+    QCOMPARE(ds.state(), TUnitDataSet::State::Browse);
+    QCOMPARE(ds.displayText(2, TUnitDataSet::TEN_CQ1), name);
+    QCOMPARE(grid_->model()->index(2, Col::ColTEN_CQ1).data().toString(), name);
+
+    // Answered with OK, the row goes.
+    press(Qt::Key_F2);
+    QVERIFY(openEditor());
+    openEditor()->insert(QStringLiteral("x"));
+    dialogs_.answer = true;
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(dialogs_.questions.size(), 2);
+    QVERIFY(errors_.texts.isEmpty());
+    QCOMPARE(ds.rowCount(), kUnits - 1);
+    QVERIFY(!qen::test::storedNames(path_).contains(tt));
+}
+
 void GridTest::untouchedNewRowIsCancelledWhenFocusLeaves()
 {
     TUnitDataSet& ds = session_->qdmdv;

@@ -30,6 +30,7 @@ private slots:
     void refusedPostKeepsTheRow();
     void ctrlDeleteAsks_data();
     void ctrlDeleteAsks();
+    void ctrlDeleteInAnEditorAbandonsTheCellAndAsks();
     void untouchedNewRowIsCancelledWhenFocusLeaves();
     void newRowWithoutTTIsRefusedAndStaysOpen();
     void searchPanelFiltersTheDataset();

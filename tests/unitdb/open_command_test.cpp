@@ -8,6 +8,7 @@
 #include "same_folder.h"
 #include "sample_db.h"
 #include "session.h"
+#include "work_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ protected:
 
     void run(const QString& sourceText, const QString& resultText)
     {
-        runOpenCommand(sourceText, resultText, s.cnn, s.qdmdv, dialogs, kTestPassword);
+        NoWorkMonitor monitor;
+        runOpenCommand(sourceText, resultText, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor);
     }
 
     QTemporaryDir tmp;
@@ -123,6 +125,58 @@ TEST_F(OpenCommandTest, BothMissingShowsBothMessagesAndStopsSilently)
                            QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
     EXPECT_FALSE(s.cnn.connected());
     EXPECT_FALSE(s.qdmdv.active());
+}
+
+// A master that is there but is no file says so; nothing is copied.
+TEST_F(OpenCommandTest, MasterThatIsNoRegularFileIsNamedAndNotCopied)
+{
+    struct Case {
+        QString master; // a folder or a device standing where the master should be
+        QString what;
+    };
+    const QString folderSource = root + QStringLiteral("/nguồn là thư mục");
+    ASSERT_TRUE(QDir().mkpath(folderSource + QStringLiteral("/ZAVEZO10.E")));
+    const QString deviceSource = root + QStringLiteral("/nguồn là thiết bị");
+    ASSERT_TRUE(QDir().mkpath(deviceSource));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), deviceSource + QStringLiteral("/ZAVEZO10.E")));
+    const Case cases[] = {{folderSource, QStringLiteral("là một thư mục")},
+                          {deviceSource, QStringLiteral("là một thiết bị")}};
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        const QString result = root + QStringLiteral("/kq ") + c.what;
+        EXPECT_THROW(run(c.master, result), SilentAbort);
+        const QString masterPath = c.master + QStringLiteral("/ZAVEZO10.E");
+        EXPECT_EQ(dialogs.messages,
+                  (QStringList{QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
+                                   .arg(masterPath, c.what),
+                               QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
+        EXPECT_TRUE(QDir(result).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
+// Reopening closes the list: what was typed into it goes into the file first.
+TEST_F(OpenCommandTest, PendingEditIsPostedBeforeTheListCloses)
+{
+    const QString result = root + QStringLiteral("/kq");
+    run(source, result);
+    s.qdmdv.setCurrentRow(2);
+    const qint64 tt = s.qdmdv.asInt64(TUnitDataSet::TT);
+    s.qdmdv.setValue(TUnitDataSet::TEN_CQ1, QStringLiteral("Tên sửa chưa lưu"));
+    run(source, result);
+    ASSERT_EQ(s.qdmdv.rowCount(), 12);
+    int row = 0;
+    while (s.qdmdv.value(row, TUnitDataSet::TT).toLongLong() != tt)
+        ++row;
+    EXPECT_EQ(s.qdmdv.value(row, TUnitDataSet::TEN_CQ1).toString(), QStringLiteral("Tên sửa chưa lưu"));
+
+    // A post that fails stops the command before anything else: the row stays open.
+    s.qdmdv.append();
+    s.qdmdv.setValue(TUnitDataSet::TEN_CQ1, QStringLiteral("chưa có TT"));
+    EXPECT_EQ(errorOf([&] { run(source, root + QStringLiteral("/kq khác")); }),
+              QStringLiteral("Field 'TT' must have a value"));
+    EXPECT_EQ(s.qdmdv.state(), TUnitDataSet::State::Insert);
+    EXPECT_EQ(s.cnn.database(), result + QStringLiteral("/ZAVEZO10.E"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/kq khác")));
 }
 
 TEST_F(OpenCommandTest, ResultFolderThatCannotBeMadeEndsWithTheMissingCopyMessage)

@@ -1,8 +1,10 @@
 #include "prune_commands.h"
 
 #include "errors.h"
+#include "log_sink.h"
 #include "sample_db.h"
 #include "session.h"
+#include "work_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,26 @@ using qen::test::storedTts;
 using F = TUnitDataSet::Field;
 
 namespace {
+
+struct RecordingLog : LogSink {
+    QStringList lines;
+    void appendLine(const QString& line) override { lines << line; }
+};
+
+// Esc pressed during the given pulse.
+struct StopAfter : WorkMonitor {
+    int pulsesLeft;
+    explicit StopAfter(int pulses) : pulsesLeft(pulses) {}
+    void pulse() override { --pulsesLeft; }
+    bool stopRequested() const override { return pulsesLeft <= 0; }
+};
+
+void keepSelectedUnitOnly(TUnitDataSet& q)
+{
+    RecordingLog log;
+    NoWorkMonitor monitor;
+    qen::keepSelectedUnitOnly(q, log, monitor);
+}
 
 QList<qint64> range(qint64 from, qint64 to)
 {
@@ -161,6 +183,64 @@ TEST_F(PruneTest, KeepOnlyRefusesWhenAnotherShownRowSharesTheKeptTt)
         EXPECT_TRUE(err.startsWith(QStringLiteral("Không thể giữ lại đơn vị TT = 5"))) << err.toStdString();
         EXPECT_EQ(stored(), (QList<qint64>{5, 5, 8})) << other;
     }
+}
+
+// Deleting by TT must not reach a row the search text hides.
+TEST_F(PruneTest, KeepOnlyRefusesWhenAHiddenRowSharesADeletedTt)
+{
+    makeWithoutKey(QStringLiteral("INSERT INTO DMDV VALUES (1, 'Sở A', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (2, 'Sở A', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (2, 'Phòng ẩn', 'Bộ B', NULL);\n"));
+    s.qdmdv.setFilterText(QStringLiteral("Sở A"));
+    ASSERT_EQ(s.tts(), (QList<qint64>{1, 2}));
+    RecordingLog log;
+    NoWorkMonitor monitor;
+    const QString err = errorOf([&] { qen::keepSelectedUnitOnly(s.qdmdv, log, monitor); });
+    EXPECT_TRUE(err.contains(QStringLiteral("TT = 2 (\"Phòng ẩn\") đang bị ẩn bởi chuỗi tìm kiếm")))
+        << err.toStdString();
+    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_EQ(s.tts(), (QList<qint64>{1, 2}));
+    EXPECT_EQ(stored(), (QList<qint64>{1, 2, 2}));
+}
+
+// Twins that are all deleted go in one statement, as many rows as the list held.
+TEST_F(PruneTest, KeepOnlyDeletesRowsSharingATtWhenAllOfThemGo)
+{
+    makeWithoutKey(QStringLiteral("INSERT INTO DMDV VALUES (1, 'Sở A', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (3, 'Sở C', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (3, 'Sở D', 'Bộ B', NULL);\n"
+                                  "INSERT INTO DMDV VALUES (4, 'Sở E', 'Bộ B', NULL);\n"));
+    RecordingLog log;
+    NoWorkMonitor monitor;
+    qen::keepSelectedUnitOnly(s.qdmdv, log, monitor);
+    EXPECT_EQ(s.tts(), QList<qint64>{1});
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã xóa xong 3 đơn vị."));
+    EXPECT_EQ(stored(), QList<qint64>{1});
+}
+
+TEST_F(PruneTest, KeepOnlyLogsItsStartAndEnd)
+{
+    makeSample(12);
+    s.qdmdv.setCurrentRow(s.rowOf(5));
+    RecordingLog log;
+    NoWorkMonitor monitor;
+    qen::keepSelectedUnitOnly(s.qdmdv, log, monitor);
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("Bắt đầu xóa 11 đơn vị, giữ lại đơn vị TT = 5 (nhấn Esc để dừng)..."),
+                                      QStringLiteral("Đã xóa xong 11 đơn vị.")}));
+}
+
+// Esc stops after the row being deleted; the list still matches the file.
+TEST_F(PruneTest, KeepOnlyStopsWhenAskedAndKeepsWhatItDeleted)
+{
+    makeSample(10);
+    s.qdmdv.setCurrentRow(s.rowOf(6));
+    RecordingLog log;
+    StopAfter monitor(3);
+    qen::keepSelectedUnitOnly(s.qdmdv, log, monitor);
+    EXPECT_EQ(s.tts(), (QList<qint64>{4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(s.qdmdv.asInt64(F::TT), 6); // ready for another run
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã dừng theo yêu cầu: đã xóa 3/9 đơn vị, còn 6 đơn vị chưa xóa."));
+    EXPECT_EQ(stored(), (QList<qint64>{4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(PruneTest, KeepOnlyStopsOnAnEngineErrorWithEarlierDeletionsCommitted)

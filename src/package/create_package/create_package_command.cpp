@@ -83,7 +83,9 @@ void CreatePackageCommand::run()
     // 3. The file the package is made of.
     const QString working = path(kDatabaseFileName);
 
-    // 4. Let go of the working copy so the engine has it alone.
+    // 4. Let go of the working copy so the engine has it alone; what was typed
+    // into the list goes into it first (a failed post stops here).
+    c_.qdmdv.checkBrowseMode();
     if (!c_.cnn.connected() || c_.cnn.database() != working) {
         c_.cnn.close();
         c_.cnn.setDatabase(working);

@@ -60,6 +60,11 @@ bool TGridDelegate::eventFilter(QObject* object, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         const int k = key->key();
+        if (k == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            emit closeEditor(editor, RevertModelCache);
+            emit deleteRowRequested();
+            return true;
+        }
         if (plain && (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter)) {
             const bool forward = k != Qt::Key_Backtab && !(k == Qt::Key_Tab && key->modifiers() & Qt::ShiftModifier);
             committing_ = true;

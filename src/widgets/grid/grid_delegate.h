@@ -8,7 +8,9 @@ namespace qen {
 // In-place editor of the grid's cells: a frameless line edit; TT takes digits
 // only, the names at most their field's length. Tab, Shift+Tab and Enter
 // commit the cell and ask the grid to move on (Enter acts as Tab); a value
-// the dataset refuses keeps the editor open with the typed text.
+// the dataset refuses keeps the editor open with the typed text. Ctrl+Delete
+// is the grid's row deletion, not the editor's word deletion: the cell's edit
+// is abandoned and the grid is asked to delete the row.
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
 
 signals:
     void moveRequested(bool forward);
+    void deleteRowRequested();
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;

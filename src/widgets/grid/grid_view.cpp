@@ -63,6 +63,7 @@ TGridView::TGridView(QWidget* parent)
     rowHeader_->setSectionResizeMode(QHeaderView::Fixed);
 
     connect(delegate_, &TGridDelegate::moveRequested, this, &TGridView::moveCell);
+    connect(delegate_, &TGridDelegate::deleteRowRequested, this, &TGridView::deleteCurrentRow);
     connect(model_, &QAbstractItemModel::modelReset, this, &TGridView::followDataset);
     applyColumnWidths();
     applyRowHeight();

@@ -22,7 +22,8 @@ class TUnitGridModel;
 //   cell of the last row a new row is appended (as Down does there).
 //   Ctrl+Tab / Ctrl+Shift+Tab move the focus out of the grid.
 // - Insert starts a new row before the current one; Esc cancels the row's
-//   pending edit or new row; Ctrl+Delete asks "Delete record?" and deletes.
+//   pending edit or new row; Ctrl+Delete asks "Delete record?" and deletes
+//   (with a cell editor open, that cell's edit is abandoned first).
 // - Typing: in a row being edited or a new row, any character opens the
 //   cell's editor with it. In a row that is only browsed, characters typed
 //   without Ctrl or Alt are an incremental search instead: they jump to the

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "unit_row.h"
+
+#include <QString>
+
+namespace qen {
+
+// A field's value as the grid shows it: TT in decimal, names as they are,
+// DULIEU "(BLOB)" or empty; null as empty.
+QString unitDisplayText(int field, const QVariant& value);
+
+// The search panel's rule: case-insensitive, the text occurring anywhere in
+// the display text of TT, TEN_CQ1 or TEN_CQ2. Empty text lets every row pass.
+bool unitRowPasses(const UnitRow& row, const QString& filterText);
+
+} // namespace qen
