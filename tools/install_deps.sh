@@ -13,6 +13,14 @@ packages=(
   xvfb xauth unzip zip
 )
 
+# --- Windows: the script engine library (tools/windows_engine.sh): mingw-w64 for both
+# architectures, Wine for its tests, GoogleTest's sources, locale sources for a Vietnamese locale.
+packages+=(
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine64 googletest locales
+)
+# --- end Windows ---
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

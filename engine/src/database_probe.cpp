@@ -3,6 +3,7 @@
 #include "client_library.h"
 #include "firebird_status.h"
 #include "services_backend.h"
+#include "system_text.h"
 
 #include <firebird/Interface.h>
 
@@ -33,7 +34,7 @@ void withAttachment(const ClientSettings& client, const std::string& database,
             dpb->insertString(&st, isc_dpb_password, client.password.c_str());
         IProvider* provider = master->getDispatcher();
         try {
-            att = provider->attachDatabase(&st, database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            att = provider->attachDatabase(&st, forFirebird(database).c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         } catch (...) {
             provider->release();
             throw;

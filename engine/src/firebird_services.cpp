@@ -3,6 +3,7 @@
 #include "client_library.h"
 #include "database_probe.h"
 #include "firebird_status.h"
+#include "system_text.h"
 
 #include <firebird/Interface.h>
 
@@ -96,9 +97,10 @@ public:
         return spb;
     }
 
+    // Only file names go this way.
     void addString(IXpbBuilder* spb, unsigned char tag, const std::string& value)
     {
-        call([&] { spb->insertString(&st_, tag, value.c_str()); });
+        call([&] { spb->insertString(&st_, tag, forFirebird(value).c_str()); });
     }
 
     void addInt(IXpbBuilder* spb, unsigned char tag, int value)
