@@ -47,7 +47,7 @@ check_library() { # arch
     fi
 }
 
-"$here/tools/install_deps.sh"
+"$here/tools/install_deps.sh" --windows
 build x86_64 ON
 build i686 OFF
 [ "${1:-}" = "--build" ] && exit 0
