@@ -13,6 +13,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +211,36 @@ TEST_F(LoadedLibrary, ConnectReportsEachFailureOnceAndReturnsZero)
         EXPECT_EQ(readBack(ConnectRecorder::errors[0]).rfind(c.error, 0), 0u) << ConnectRecorder::errors[0];
         EXPECT_EQ(ConnectRecorder::errors[0].find(kPassword), std::string::npos);
     }
+}
+
+// A run started from inside the error callback of another.
+struct InnerRun {
+    static inline std::vector<std::string> errors;
+    static int32_t IBES_CALL onError(const char*, const char* error)
+    {
+        errors.push_back(error);
+        return 1;
+    }
+};
+struct OuterRun {
+    static inline ExecProc exec = nullptr;
+    static int32_t IBES_CALL onError(const char* statement, const char* error)
+    {
+        exec("execute ibeblock as begin x; end", InnerRun::onError, nullptr, nullptr, nullptr);
+        return CallbackRecorder::onError(statement, error);
+    }
+};
+
+TEST_F(LoadedLibrary, RunStartedFromACallbackLeavesTheOuterCallbacksInPlace)
+{
+    OuterRun::exec = exec_;
+    InnerRun::errors.clear();
+    CallbackRecorder rec;
+    exec_(qen::test::backupScript("C:\\x\\ZAVEZO10.E", "C:\\x\\ZAVEZO.BK", params("khong-co.dll")).c_str(),
+          OuterRun::onError, CallbackRecorder::onBefore, CallbackRecorder::onAfter, CallbackRecorder::onProgress);
+    EXPECT_EQ(kinds(rec), "before error after");
+    ASSERT_EQ(InnerRun::errors.size(), 1u);
+    EXPECT_EQ(readBack(InnerRun::errors[0]).rfind(L"Dòng 1, cột 28: ", 0), 0u) << InnerRun::errors[0];
 }
 
 TEST_F(LoadedLibrary, CallbackExceptionLeavesTheEntryPointUnchanged)
