@@ -59,7 +59,8 @@ check_library i686
 wine_dir=/usr/lib/wine
 [ -x "$wine_dir/wine64" ] || { echo "wine64 is missing (Debian package wine64)" >&2; exit 1; }
 prefix=$(mktemp -d)
-export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko to offer, and no debugger: a crashed test must fail.
+export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
 cleanup() {
     "$wine_dir/wineserver64" -k 2>/dev/null || true
     rm -rf "$prefix"

@@ -2,6 +2,7 @@
 // the caller's bytes, what it hands back and what Firebird gets as a file name.
 // Runs with the Vietnamese code page 1258 (under Wine: LC_ALL=vi_VN.UTF-8).
 
+#include "scratch_folder.h"
 #include "system_text.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ namespace {
 using qen::script::forFirebird;
 using qen::script::fromSystemText;
 using qen::script::toSystemText;
-
-// A file name in the test program's own folder, which the build made and can write to.
-std::wstring besideThisProgram(const std::wstring& name)
-{
-    wchar_t self[MAX_PATH];
-    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
 
 class SystemText : public ::testing::Test {
 protected:
@@ -73,10 +65,9 @@ TEST_F(SystemText, EngineLettersTheCodePageLacksAreWrittenWithCombiningMarks)
 TEST_F(SystemText, FileNameForFirebirdOpensTheFile)
 {
     // Firebird opens files by their name in the code page; the folder is made by its Unicode name.
-    const std::wstring folder =
-        besideThisProgram(L"D\u01b0\u0303 li\u00ea\u0323u " + std::to_wstring(::GetCurrentProcessId()));
-    const std::wstring file = folder + L"\\\u0110\u01a1n vi\u0323.E";
-    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << "error " << ::GetLastError();
+    const qen::test::ScratchFolder folder(L"D\u01b0\u0303 li\u00ea\u0323u");
+    ASSERT_FALSE(folder.path().empty());
+    const std::wstring file = folder.path() + L"\\\u0110\u01a1n vi\u0323.E";
     HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ::CloseHandle(h);
@@ -99,9 +90,6 @@ TEST_F(SystemText, FileNameForFirebirdOpensTheFile)
     // The UTF-8 form names no file: Firebird must not get it.
     h = ::CreateFileA(inEngine.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
-
-    ::DeleteFileW(file.c_str());
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 } // namespace

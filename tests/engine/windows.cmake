@@ -16,7 +16,9 @@ if(NOT EXISTS ${_locale_dir}/vi_VN.UTF-8/LC_CTYPE)
     message(FATAL_ERROR "localedef could not build vi_VN.UTF-8 (Debian package locales)")
   endif()
 endif()
-set(_wine_env "WINEDEBUG=-all" "LOCPATH=${_locale_dir}" "LC_ALL=vi_VN.UTF-8")
+# Without its debugger Wine ends a crashed program with a failing exit code.
+set(_wine_env "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe,mscoree,mshtml=d"
+              "LOCPATH=${_locale_dir}" "LC_ALL=vi_VN.UTF-8")
 
 add_executable(engine_language_test language_test.cpp options_test.cpp)
 target_include_directories(engine_language_test PRIVATE ${_engine_testing})

@@ -5,6 +5,7 @@
 
 #include "callback_recorder.h"
 #include "ibescript.h"
+#include "scratch_folder.h"
 #include "script_texts.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +26,6 @@ using ExecProc = void(IBES_CALL*)(const char*, IBESScriptErrorCallback, IBESBefo
 using ConnectProc = int32_t(IBES_CALL*)(const char*, IBESConnectErrorCallback);
 
 const std::string kPassword = "B\xED-m\xE2\xF2t"; // "Bí-mật" in code page 1258
-
-// A file name in the test program's own folder, which the build made and can write to.
-std::wstring besideThisProgram(const std::wstring& name)
-{
-    wchar_t self[MAX_PATH];
-    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
 
 std::string inCodePage(const std::wstring& text)
 {
@@ -107,27 +99,13 @@ protected:
               CallbackRecorder::onProgress);
     }
 
-    // A folder of the temporary folder with Vietnamese letters in its name, removed afterwards.
-    struct VietnameseFolder {
-        std::wstring path;
-        VietnameseFolder()
-        {
-            path = besideThisProgram(L"Th\u01b0 vi\u00ea\u0323n " + std::to_wstring(::GetCurrentProcessId()));
-            ::CreateDirectoryW(path.c_str(), nullptr);
-        }
-        ~VietnameseFolder()
-        {
-            ::DeleteFileW((path + L"\\fbembed.dll").c_str());
-            ::RemoveDirectoryW(path.c_str());
-        }
-    };
-
     // A real library that is no Firebird client: this library itself, copied.
-    static std::wstring copyOfLibraryInto(const std::wstring& folder)
+    static std::wstring copyOfLibraryInto(const qen::test::ScratchFolder& folder)
     {
+        EXPECT_FALSE(folder.path().empty());
         wchar_t self[MAX_PATH];
         ::GetModuleFileNameW(module_, self, MAX_PATH);
-        const std::wstring target = folder + L"\\fbembed.dll";
+        const std::wstring target = folder.path() + L"\\fbembed.dll";
         EXPECT_TRUE(::CopyFileW(self, target.c_str(), FALSE)) << "error " << ::GetLastError();
         return target;
     }
@@ -180,8 +158,8 @@ TEST_F(LoadedLibrary, MissingClientLibraryIsAnErrorWithThePasswordHidden)
 TEST_F(LoadedLibrary, ClientLibraryIsLoadedByItsVietnamesePath)
 {
     // It loads, so the path reached the loader intact; it is no Firebird client, which is the error.
-    const VietnameseFolder folder;
-    const std::string lib = inCodePage(copyOfLibraryInto(folder.path));
+    const qen::test::ScratchFolder folder(L"Th\u01b0 vi\u00ea\u0323n");
+    const std::string lib = inCodePage(copyOfLibraryInto(folder));
     CallbackRecorder rec;
     run(qen::test::backupScript("C:\\x\\ZAVEZO10.E", "C:\\x\\ZAVEZO.BK", params(lib)));
     const std::vector<Event> errors = rec.of("error");
@@ -192,8 +170,8 @@ TEST_F(LoadedLibrary, ClientLibraryIsLoadedByItsVietnamesePath)
 
 TEST_F(LoadedLibrary, ConnectReportsEachFailureOnceAndReturnsZero)
 {
-    const VietnameseFolder folder;
-    const std::string lib = inCodePage(copyOfLibraryInto(folder.path));
+    const qen::test::ScratchFolder folder(L"Th\u01b0 vi\u00ea\u0323n");
+    const std::string lib = inCodePage(copyOfLibraryInto(folder));
     const struct {
         std::string params;
         std::wstring error;
