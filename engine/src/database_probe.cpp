@@ -34,7 +34,8 @@ void withAttachment(const ClientSettings& client, const std::string& database,
             dpb->insertString(&st, isc_dpb_password, client.password.c_str());
         IProvider* provider = master->getDispatcher();
         try {
-            att = provider->attachDatabase(&st, forFirebird(database).c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+            att = provider->attachDatabase(&st, forFirebird(database).c_str(), dpb->getBufferLength(&st),
+                                           dpb->getBuffer(&st));
         } catch (...) {
             provider->release();
             throw;

@@ -97,7 +97,7 @@ public:
         return spb;
     }
 
-    // Only file names go this way.
+    // File names only, in the form Firebird reads them.
     void addString(IXpbBuilder* spb, unsigned char tag, const std::string& value)
     {
         call([&] { spb->insertString(&st_, tag, forFirebird(value).c_str()); });
