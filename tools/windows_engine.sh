@@ -18,8 +18,9 @@ build() { # arch, tests ON/OFF
 }
 
 # The exports are exactly the two plain names, the only imports the system's
-# own libraries; on 32-bit Windows both are stdcall: decorated with the bytes
-# of their arguments, which they remove themselves (ret 20, ret 8).
+# own libraries; on 32-bit Windows each plain name leads to a stdcall function,
+# named by the compiler with the bytes of its arguments, which it removes
+# itself (ret 20, ret 8).
 check_library() { # arch
     local arch=$1 dll="$out/$1/bin/IBEScript.dll" dump
     dump=$("$arch-w64-mingw32-objdump" -p "$dll")
@@ -36,13 +37,20 @@ check_library() { # arch
         for fn in ExecScriptText2:20 Connect:8; do
             bytes=${fn#*:}
             fn=${fn%:*}
-            local code rets
+            local code rets base index rva symbol
+            # The plain name leads to the stdcall function.
+            base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
+            index=$(sed -n "s/^\s*\[ *\([0-9]*\)\] $fn\$/\1/p" <<<"$dump")
+            rva=$(sed -n "s/^\s*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA/\1/p" <<<"$dump")
+            symbol=$(i686-w64-mingw32-nm "$dll" | awk -v s="_${fn}@${bytes}" '$3 == s {print $1}')
+            [ -n "$rva" ] && [ -n "$symbol" ] && [ $((16#$symbol)) -eq $((16#$base + 16#$rva)) ] ||
+                { echo "i686: $fn is not exported as _${fn}@${bytes}" >&2; return 1; }
             code=$(i686-w64-mingw32-objdump -d --disassemble="_${fn}@${bytes}" "$dll")
             rets=$(grep -E '\sret' <<<"$code" | awk '{print $NF}' | sort -u | tr '\n' ' ')
             printf -v want 'ret $0x%x' "$bytes"
             [ "ret $rets" = "$want " ] ||
                 { echo "i686: $fn returns with '$rets', not '$want'" >&2; return 1; }
-            echo "i686: _${fn}@${bytes} ends in $want"
+            echo "i686: $fn is _${fn}@${bytes} and ends in $want"
         done
     fi
 }
