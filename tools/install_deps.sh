@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need; only what is missing.
+# tools/install_deps.sh --windows adds those of the engine's Windows build.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,17 @@ packages=(
   xvfb xauth unzip zip
   lintian desktop-file-utils appstream
 )
+
+# --- Windows: with --windows, what the script engine library's Windows build needs
+# (tools/windows_engine.sh): mingw-w64 for both architectures, Wine for its tests,
+# GoogleTest's sources, locale sources for a Vietnamese locale.
+if [ "${1:-}" = "--windows" ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    wine64 googletest locales
+  )
+fi
+# --- end Windows ---
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 /* The script engine library's whole public surface: two entry points and
  * the callbacks they report through. Texts are NUL-terminated 8-bit strings
- * in the system's code page (UTF-8 on Linux). Every callback returns 0 to go
+ * in the system's code page (UTF-8 on Linux, the ANSI code page on Windows).
+ * On 32-bit Windows the entry points and the callbacks are stdcall, and the
+ * library exports the plain names. Every callback returns 0 to go
  * on and 1 to stop the script; null callbacks are allowed and mean "go on".
  * Callbacks are called on the calling thread; no text handed to them shows a
  * password. See engine/README.md for the language and parameter strings. */

@@ -1,13 +1,12 @@
 #include "client_library.h"
 
+#include "client_library_loader.h"
 #include "services_backend.h"
 
 #include <firebird/Interface.h>
 
 #include <map>
 #include <mutex>
-
-#include <dlfcn.h>
 
 namespace qen::script {
 
@@ -20,16 +19,16 @@ Firebird::IMaster* clientMaster(const std::string& name)
     if (const auto it = loaded.find(name); it != loaded.end())
         return it->second;
 
-    void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        throw BackendError("không nạp được thư viện máy khách \"" + name + "\": " + (why ? why : "lỗi không rõ"));
-    }
-    using GetMaster = Firebird::IMaster* (*)();
-    auto getMaster = reinterpret_cast<GetMaster>(::dlsym(handle, "fb_get_master_interface"));
+    std::string why;
+    loader::Handle handle = loader::open(name, why);
+    if (!handle)
+        throw BackendError("không nạp được thư viện máy khách \"" + name + "\": " + (why.empty() ? "lỗi không rõ" : why));
+    // Declared by Firebird's header with the platform's calling convention (stdcall on 32-bit Windows).
+    using GetMaster = decltype(&Firebird::fb_get_master_interface);
+    auto getMaster = reinterpret_cast<GetMaster>(loader::symbol(handle, "fb_get_master_interface"));
     Firebird::IMaster* master = getMaster ? getMaster() : nullptr;
     if (!master) {
-        ::dlclose(handle); // nothing of it has run yet
+        loader::close(handle); // nothing of it has run yet
         throw BackendError("\"" + name + "\" không phải thư viện máy khách Firebird");
     }
     loaded.emplace(name, master);

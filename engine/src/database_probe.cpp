@@ -4,6 +4,7 @@
 #include "fb_handle.h"
 #include "firebird_status.h"
 #include "services_backend.h"
+#include "system_text.h"
 
 #include <firebird/Interface.h>
 
@@ -48,7 +49,8 @@ void withAttachment(const ClientSettings& client, const std::string& database,
             if (!client.password.empty())
                 dpb->insertString(&st, isc_dpb_password, client.password.c_str());
             const fb::Handle<IProvider> provider(master->getDispatcher());
-            att.reset(provider->attachDatabase(&st, database.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st)));
+            att.reset(provider->attachDatabase(&st, forFirebird(database).c_str(), dpb->getBufferLength(&st),
+                                             dpb->getBuffer(&st)));
         }
         work(master, st, att.get());
         att->detach(&st);

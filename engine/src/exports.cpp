@@ -7,6 +7,7 @@
 #include "script_runner.h"
 #include "secret_mask.h"
 #include "service_options.h"
+#include "system_text.h"
 
 #include <exception>
 #include <string>
@@ -18,8 +19,15 @@ extern "C" IBES_EXPORT void IBES_CALL ExecScriptText2(const char* script, IBESSc
                                                       IBESAfterStatementCallback onAfter,
                                                       IBESProgressCallback onProgress)
 {
+#if defined(_WIN32)
+    const std::string text = fromSystemText(script ? script : "");
+    const std::string_view source = text;
+    const SystemTextCallbacks inCodePage({onError, onBefore, onAfter, onProgress});
+    const Callbacks& callbacks = inCodePage.forEngine();
+#else
     const std::string_view source = script ? script : "";
     const Callbacks callbacks{onError, onBefore, onAfter, onProgress};
+#endif
     try {
         FirebirdServices services;
         runScript(source, callbacks, services);
@@ -29,13 +37,18 @@ extern "C" IBES_EXPORT void IBES_CALL ExecScriptText2(const char* script, IBESSc
         const SecretMask mask(source);
         const std::string statement = mask.apply(source);
         const std::string error = mask.apply(std::string("Lỗi trong bộ máy kịch bản: ") + e.what());
-        Callbacks::stops(onError, statement.c_str(), error.c_str());
+        Callbacks::stops(callbacks.onError, statement.c_str(), error.c_str());
     }
 }
 
 extern "C" IBES_EXPORT int32_t IBES_CALL Connect(const char* params, IBESConnectErrorCallback onError)
 {
+#if defined(_WIN32)
+    const std::string converted = fromSystemText(params ? params : "");
+    const std::string_view text = converted;
+#else
     const std::string_view text = params ? params : "";
+#endif
     const SecretMask mask(text);
     std::string failure;
     try {
@@ -45,6 +58,9 @@ extern "C" IBES_EXPORT int32_t IBES_CALL Connect(const char* params, IBESConnect
     } catch (const std::exception& e) {
         failure = mask.apply(e.what());
     }
+#if defined(_WIN32)
+    failure = toSystemText(failure);
+#endif
     try {
         Callbacks::stops(onError, failure.c_str());
     } catch (const CallbackFailure& f) {

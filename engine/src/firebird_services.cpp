@@ -4,6 +4,7 @@
 #include "database_probe.h"
 #include "fb_handle.h"
 #include "firebird_status.h"
+#include "system_text.h"
 
 #include <firebird/Interface.h>
 
@@ -83,9 +84,10 @@ public:
         return spb;
     }
 
+    // File names only, in the form Firebird reads them.
     void addString(IXpbBuilder* spb, unsigned char tag, const std::string& value)
     {
-        call([&] { spb->insertString(&st_, tag, value.c_str()); });
+        call([&] { spb->insertString(&st_, tag, forFirebird(value).c_str()); });
     }
 
     void addInt(IXpbBuilder* spb, unsigned char tag, int value)

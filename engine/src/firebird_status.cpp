@@ -1,5 +1,7 @@
 #include "firebird_status.h"
 
+#include "system_text.h"
+
 #include <firebird/Interface.h>
 
 namespace qen::script {
@@ -8,7 +10,7 @@ std::string statusText(Firebird::IMaster* master, const Firebird::IStatus* statu
 {
     char text[4096] = {};
     master->getUtilInterface()->formatStatus(text, sizeof text - 1, const_cast<Firebird::IStatus*>(status));
-    std::string s(text);
+    std::string s = fromFirebird(text);
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
         s.pop_back();
     return s.empty() ? "lỗi không rõ của Firebird" : s;

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the script engine library for Windows with mingw-w64, as
+# build-windows/x86_64/bin/IBEScript.dll and build-windows/i686/bin/IBEScript.dll,
+# then checks both: the 64-bit engine's tests run under Wine, and the exports
+# and calling convention of each library are read from the binaries.
+#   tools/windows_engine.sh            build and check
+#   tools/windows_engine.sh --build    build only
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out="$here/build-windows"
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+build() { # arch, tests ON/OFF
+    cmake -S "$here/engine/windows" -B "$out/$1" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$1.cmake" -DIBES_WINDOWS_TESTS="$2" >/dev/null
+    cmake --build "$out/$1" -j "$jobs"
+}
+
+# The exports are exactly the two plain names, the only imports the system's
+# own libraries; on 32-bit Windows each plain name leads to a stdcall function,
+# named by the compiler with the bytes of its arguments, which it removes
+# itself (ret 20, ret 8).
+check_library() { # arch
+    local arch=$1 dll="$out/$1/bin/IBEScript.dll" dump
+    dump=$("$arch-w64-mingw32-objdump" -p "$dll")
+    local exports imports
+    exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk '/\[/ && NR > 1 {print $NF}' | sort | tr '\n' ' ')
+    imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$dump" | sort | tr '\n' ' ')
+    echo "$arch: exports: $exports; imports: $imports"
+    [ "$exports" = "Connect ExecScriptText2 " ] || { echo "$arch: wrong exports" >&2; return 1; }
+    for lib in $imports; do
+        case $lib in kernel32.dll | msvcrt.dll | normaliz.dll) ;; *) echo "$arch: imports $lib" >&2; return 1 ;; esac
+    done
+    if [ "$arch" = i686 ]; then
+        local fn bytes
+        for fn in ExecScriptText2:20 Connect:8; do
+            bytes=${fn#*:}
+            fn=${fn%:*}
+            local code rets base index rva symbol
+            # The plain name leads to the stdcall function.
+            base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
+            index=$(sed -n "s/^\s*\[ *\([0-9]*\)\] $fn\$/\1/p" <<<"$dump")
+            rva=$(sed -n "s/^\s*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA/\1/p" <<<"$dump")
+            symbol=$(i686-w64-mingw32-nm "$dll" | awk -v s="_${fn}@${bytes}" '$3 == s {print $1}')
+            [ -n "$rva" ] && [ -n "$symbol" ] && [ $((16#$symbol)) -eq $((16#$base + 16#$rva)) ] ||
+                { echo "i686: $fn is not exported as _${fn}@${bytes}" >&2; return 1; }
+            code=$(i686-w64-mingw32-objdump -d --disassemble="_${fn}@${bytes}" "$dll")
+            rets=$(grep -E '\sret' <<<"$code" | awk '{print $NF}' | sort -u | tr '\n' ' ')
+            printf -v want 'ret $0x%x' "$bytes"
+            [ "ret $rets" = "$want " ] ||
+                { echo "i686: $fn returns with '$rets', not '$want'" >&2; return 1; }
+            echo "i686: $fn is _${fn}@${bytes} and ends in $want"
+        done
+    fi
+}
+
+"$here/tools/install_deps.sh" --windows
+build x86_64 ON
+build i686 OFF
+[ "${1:-}" = "--build" ] && exit 0
+
+check_library x86_64
+check_library i686
+
+# The tests under Wine, in a prefix of their own that is thrown away afterwards.
+wine_dir=/usr/lib/wine
+[ -x "$wine_dir/wine64" ] || { echo "wine64 is missing (Debian package wine64)" >&2; exit 1; }
+prefix=$(mktemp -d)
+# No Mono or Gecko to offer, and no debugger: a crashed test must fail.
+export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
+cleanup() {
+    "$wine_dir/wineserver64" -k 2>/dev/null || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+# One server for all tests; neither it nor Wine's services may hold the test runner's output open.
+mkdir -p "$WINEPREFIX"
+"$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
+"$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
+cd "$out/x86_64"
+ctest --output-on-failure --timeout 120
