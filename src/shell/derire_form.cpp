@@ -123,15 +123,13 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
 
 void TDERIREForm::openCommand()
 {
-    NoWorkMonitor monitor;
     runOpenCommand(ui_->txtPathS->text(), ui_->txtPath->text(), cnn, qdmdv, dialogs_,
-                   settings_.connectionPassword(), monitor);
+                   settings_.connectionPassword(), monitor());
 }
 
 void TDERIREForm::keepSelectedUnitCommand()
 {
-    NoWorkMonitor monitor;
-    keepSelectedUnitOnly(qdmdv, log_, monitor);
+    keepSelectedUnitOnly(qdmdv, log_, monitor());
 }
 
 void TDERIREForm::deleteSelectedUnitCommand()

@@ -12,7 +12,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +89,39 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     QTest::mouseClick(ui().Button3, Qt::LeftButton);
     ASSERT_EQ(units().rowCount(), 1);
     EXPECT_EQ(units().asInt64(F::TT), kept);
+}
+
+TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
+{
+    select(3);
+    const qint64 kept = units().asInt64(F::TT);
+    // Pressed while "3.1" works.
+    QCoreApplication::postEvent(ui().DBGridEh1->view(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+    const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Đã dừng theo yêu cầu"))) << log.last().toStdString();
+    const int left = units().rowCount();
+    EXPECT_GT(left, 1) << "stopped, not finished";
+
+    // The list and the file agree, and the kept unit is there.
+    QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    EXPECT_EQ(units().rowCount(), left);
+    bool found = false;
+    for (int row = 0; row < units().rowCount(); ++row)
+        found = found || units().value(row, F::TT).toLongLong() == kept;
+    EXPECT_TRUE(found);
+
+    // Esc pressed on an idle window stops nothing later: the next run finishes.
+    QTest::keyClick(ui().DBGridEh1->view(), Qt::Key_Escape);
+    for (int row = 0; row < units().rowCount(); ++row)
+        if (units().value(row, F::TT).toLongLong() == kept)
+            select(row);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    EXPECT_EQ(units().rowCount(), 1);
 }
 
 } // namespace
