@@ -464,6 +464,16 @@ int TUnitDataSet::twinsOf(const UnitRow& row) const
 
 int TUnitDataSet::removeRows(const std::vector<int>& rows, const std::function<bool(int)>& goOn)
 {
+    return removeGrouped(rows, goOn, false);
+}
+
+int TUnitDataSet::removeRowsAtOnce(const std::vector<int>& rows)
+{
+    return removeGrouped(rows, {}, true);
+}
+
+int TUnitDataSet::removeGrouped(const std::vector<int>& rows, const std::function<bool(int)>& goOn, bool atOnce)
+{
     requireActive();
     if (state_ != State::Browse)
         fail(QStringLiteral("Cannot delete rows while a row is being edited"));
@@ -522,6 +532,19 @@ int TUnitDataSet::removeRows(const std::vector<int>& rows, const std::function<b
     int deleted = 0;
     if (goOn && !goOn(0))
         return 0;
+    if (atOnce) {
+        store_->holdCommits();
+        try {
+            for (const Group& g : groups)
+                store_->remove(*shown_[g.rows.front()], g.rows.size());
+            store_->commitHeld();
+        } catch (...) {
+            store_->rollbackHeld();
+            throw; // nothing changed, in the file or in the list
+        }
+        finishRemoval(gone, nullptr);
+        return static_cast<int>(chosen.size());
+    }
     for (const Group& g : groups) {
         const UnitRow& first = *shown_[g.rows.front()];
         try {

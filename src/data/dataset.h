@@ -138,6 +138,11 @@ public:
     // failed current); otherwise the first row is current. Returns the
     // number of rows deleted.
     int removeRows(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn);
+    // The same checks and statements, all or nothing: one commit at the end,
+    // and on any failure every statement is undone and the list keeps every
+    // row. For a throwaway copy, where a half-pruned file is worth nothing
+    // and one commit costs far less than one per statement.
+    int removeRowsAtOnce(const std::vector<int>& rows);
 
     // --- filter -----------------------------------------------------------
     // Case-insensitive: a row passes when the text occurs anywhere in the
@@ -173,6 +178,7 @@ private:
     void rebuildShown();
     // Rows other than `row` that a statement by its TT would reach.
     int twinsOf(const UnitRow& row) const;
+    int removeGrouped(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn, bool atOnce);
     void finishRemoval(const std::vector<char>& gone, const UnitRow* failed);
     [[noreturn]] void fail(const QString& text) const;
 

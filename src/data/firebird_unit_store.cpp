@@ -339,6 +339,7 @@ void FirebirdUnitStore::send(Kind kind, const UnitRow& values, const UnitRow* ol
     if (affected != expected) {
         // Not the rows meant: the file must keep what the list shows.
         transaction_.rollbackRetaining();
+        holding_ = false;
         const QString what = kind == kInsert ? QStringLiteral("thêm")
                            : kind == kUpdate ? QStringLiteral("sửa")
                                              : QStringLiteral("xóa");
@@ -349,15 +350,33 @@ void FirebirdUnitStore::send(Kind kind, const UnitRow& values, const UnitRow* ol
                         .arg(affected)
                         .arg(expected));
     }
+    if (!holding_)
+        commitHeld();
+}
+
+void FirebirdUnitStore::holdCommits()
+{
+    holding_ = true;
+}
+
+void FirebirdUnitStore::commitHeld()
+{
+    holding_ = false;
     try {
         transaction_.commitRetaining();
     } catch (const Error&) {
         // Not committed: undo it so the list and the file still agree.
-        try {
-            transaction_.rollbackRetaining();
-        } catch (const Error&) {
-        }
+        rollbackHeld();
         throw;
+    }
+}
+
+void FirebirdUnitStore::rollbackHeld() noexcept
+{
+    holding_ = false;
+    try {
+        transaction_.rollbackRetaining();
+    } catch (const Error&) {
     }
 }
 

@@ -40,6 +40,9 @@ public:
     void insert(const UnitRow& row) override;
     void update(const UnitRow& row, const UnitRow& old) override;
     void remove(const UnitRow& old, quint64 expected) override;
+    void holdCommits() override;
+    void commitHeld() override;
+    void rollbackHeld() noexcept override;
 
 private:
     struct Prepared;
@@ -55,6 +58,7 @@ private:
     std::array<std::unique_ptr<Prepared>, 3> prepared_;
     std::unique_ptr<DmdvRow> newRow_; // current values
     std::unique_ptr<DmdvRow> oldRow_; // values as read, for Old_ parameters
+    bool holding_ = false;
 };
 
 } // namespace qen

@@ -25,6 +25,12 @@ public:
     virtual void insert(const UnitRow& row) = 0;
     virtual void update(const UnitRow& row, const UnitRow& old) = 0;
     virtual void remove(const UnitRow& old, quint64 expected) = 0;
+
+    // Between these the changes are not committed one by one: commitHeld()
+    // keeps them all at once, rollbackHeld() undoes every one of them.
+    virtual void holdCommits() = 0;
+    virtual void commitHeld() = 0;
+    virtual void rollbackHeld() noexcept = 0;
 };
 
 } // namespace qen

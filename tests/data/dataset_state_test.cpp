@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -42,6 +44,15 @@ public:
             throw Error(QStringLiteral("wrong count"));
         table.erase(gone, table.end());
     }
+    void holdCommits() override { held = table; }
+    void commitHeld() override { held.reset(); }
+    void rollbackHeld() noexcept override
+    {
+        if (held)
+            table = *held;
+        held.reset();
+    }
+    std::optional<std::vector<UnitRow>> held; // the table as it was when commits were held
     QList<qint64> tts() const
     {
         QList<qint64> out;
@@ -102,6 +113,23 @@ TEST_F(StateTest, BatchDeletionLeavesTheListAsTheStoreInOneReset)
     EXPECT_EQ(store->tts(), shown());
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(removed.count(), 0);
+}
+
+// All or nothing: a failure on the last statement leaves the store and the
+// list with every row; without one, all go in one reset.
+TEST_F(StateTest, DeletionAtOnceIsAllOrNothing)
+{
+    store->failingTt = 6;
+    EXPECT_THROW(q->removeRowsAtOnce({1, 2, 5}), Error);
+    EXPECT_EQ(shown(), (QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(store->tts(), shown());
+
+    store->failingTt = -1;
+    QSignalSpy resets(q.get(), &TUnitDataSet::reset);
+    EXPECT_EQ(q->removeRowsAtOnce({1, 2, 5}), 3);
+    EXPECT_EQ(shown(), (QList<qint64>{1, 4, 5, 7, 8}));
+    EXPECT_EQ(store->tts(), shown());
+    EXPECT_EQ(resets.count(), 1);
 }
 
 } // namespace
