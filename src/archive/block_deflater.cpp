@@ -1,6 +1,7 @@
 #include "block_deflater.h"
 
 #include "deflate_settings.h"
+#include "incompressible.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,12 @@ constexpr size_t kCheckBytes = size_t(64) << 10;
 
 // Room for the sync flush's empty stored block beyond deflateBound().
 constexpr size_t kFlushSlack = 16;
+
+// The most a deflate block's header takes: its code lengths, all of them.
+constexpr size_t kBlockHeaderBytes = 320;
+
+// Output room is doubled at most this often before the block counts as failed.
+constexpr int kMaxGrowths = 16;
 
 Bytef* bytes(const unsigned char* p)
 {
@@ -55,33 +62,87 @@ bool BlockDeflater::deflate(DeflateBlock& block)
 bool BlockDeflater::compress(DeflateBlock& block)
 {
     z_stream& zs = deflater_;
-    if (deflateReset(&zs) != Z_OK)
+    // The level is kept across a reset; set it before any data, where it costs nothing.
+    if (deflateReset(&zs) != Z_OK || deflateParams(&zs, kDeflateLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
+    level_ = kDeflateLevel;
     if (block.dictionary > 0
         && deflateSetDictionary(&zs, bytes(block.in.data()), static_cast<uInt>(block.dictionary)) != Z_OK)
         return false;
 
-    const size_t bound = deflateBound(&zs, static_cast<uLong>(block.size)) + kFlushSlack;
+    // Enough for the data however it comes out, with a block header at every
+    // change between deflated and stored, so output never has to wait for room.
+    const size_t pieces = block.size / kJudgedPieceBytes + 2;
+    const size_t bound = deflateBound(&zs, static_cast<uLong>(block.size)) + pieces * kBlockHeaderBytes + kFlushSlack;
     if (block.out.size() < bound)
         block.out.resize(bound);
-    zs.next_in = bytes(block.data());
-    zs.avail_in = static_cast<uInt>(block.size);
-    const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        zs.next_out = block.out.data() + zs.total_out;
-        zs.avail_out = static_cast<uInt>(block.out.size() - zs.total_out);
+
+    // Runs of pieces judged alike go in at one level each.
+    const unsigned char* data = block.data();
+    size_t runStart = 0;
+    bool runStored = false;
+    for (size_t at = 0; at < block.size; at += kJudgedPieceBytes) {
+        const bool stored = looksIncompressible(data + at, std::min(kJudgedPieceBytes, block.size - at));
+        if (at > 0 && stored != runStored) {
+            if (!deflateRun(block, runStart, at, runStored))
+                return false;
+            runStart = at;
+        }
+        runStored = stored;
+    }
+    if (!deflateRun(block, runStart, block.size, runStored))
+        return false;
+
+    zs.avail_in = 0;
+    if (!run(block, block.last ? Z_FINISH : Z_SYNC_FLUSH))
+        return false;
+    block.outSize = zs.total_out;
+    return true;
+}
+
+bool BlockDeflater::deflateRun(DeflateBlock& block, size_t from, size_t to, bool stored)
+{
+    z_stream& zs = deflater_;
+    const int level = stored ? 0 : kDeflateLevel;
+    if (level != level_) {
+        // Changing the level ends the deflate block under way, which needs room.
+        int result = Z_BUF_ERROR;
+        for (int tries = 0; result == Z_BUF_ERROR && tries < kMaxGrowths; ++tries) {
+            pointOut(block);
+            result = deflateParams(&zs, level, Z_DEFAULT_STRATEGY);
+            if (result == Z_BUF_ERROR)
+                block.out.resize(block.out.size() * 2);
+        }
+        if (result != Z_OK)
+            return false;
+        level_ = level;
+    }
+    zs.next_in = bytes(block.data() + from);
+    zs.avail_in = static_cast<uInt>(to - from);
+    return run(block, Z_NO_FLUSH);
+}
+
+bool BlockDeflater::run(DeflateBlock& block, int flush)
+{
+    z_stream& zs = deflater_;
+    for (int tries = 0; tries < kMaxGrowths; ++tries) {
+        pointOut(block);
         const int result = ::deflate(&zs, flush);
         if (result == Z_STREAM_ERROR)
             return false;
-        const bool finished = block.last ? result == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0;
-        if (finished)
-            break;
+        if (flush == Z_FINISH ? result == Z_STREAM_END : zs.avail_in == 0 && zs.avail_out > 0)
+            return true;
         if (zs.avail_out > 0)
             return false; // stopped short with room left: zlib is not doing what we asked
         block.out.resize(block.out.size() * 2);
     }
-    block.outSize = zs.total_out;
-    return true;
+    return false;
+}
+
+void BlockDeflater::pointOut(DeflateBlock& block)
+{
+    deflater_.next_out = block.out.data() + deflater_.total_out;
+    deflater_.avail_out = static_cast<uInt>(block.out.size() - deflater_.total_out);
 }
 
 bool BlockDeflater::inflatesBack(const DeflateBlock& block)

@@ -33,6 +33,10 @@ struct DeflateBlock {
 // boundary with the final bit where the stream ends, and nowhere else. Together
 // these prove the joined stream inflates to the file as it was read.
 //
+// Pieces that look already compressed (looksIncompressible) go in at level 0,
+// as the stored blocks level 1 would end up writing for them anyway; the rest
+// at the archiver's level.
+//
 // One deflater per thread; it keeps its zlib states from block to block.
 class BlockDeflater {
 public:
@@ -46,9 +50,13 @@ public:
 
 private:
     bool compress(DeflateBlock& block);
+    bool deflateRun(DeflateBlock& block, size_t from, size_t to, bool stored);
+    bool run(DeflateBlock& block, int flush);
+    void pointOut(DeflateBlock& block);
     bool inflatesBack(const DeflateBlock& block);
 
     z_stream deflater_ {};
+    int level_ = 0;
     z_stream inflater_ {};
     std::vector<unsigned char> check_;
 };

@@ -112,6 +112,34 @@ TEST(ParallelDeflater, BlocksJoinIntoOneStreamWhateverTheThreads)
     }
 }
 
+// One deflate stream over the whole data, as a single-threaded writer would make it.
+qsizetype onePassSize(const QByteArray& data)
+{
+    z_stream zs {};
+    deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    deflateEnd(&zs);
+    return qsizetype(zs.total_out);
+}
+
+TEST(ParallelDeflater, CostsNoMoreThanOnePassWould)
+{
+    // Blocks, their flushes and the noise stored as it is must not show in the
+    // size: within half a percent of one stream made in one go.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZAVEZO10.E"));
+    const QByteArray data = databaseLike(qsizetype(kDeflateBlockBytes) * 6);
+    writeFile(path, data);
+    const Deflated d = deflateFile(path, 3, kDeflateBlockBytes);
+    const qsizetype single = onePassSize(data);
+    EXPECT_LT(double(d.stream.size()), double(single) * 1.005) << d.stream.size() << " against " << single;
+}
+
 TEST(ParallelDeflater, EmptyFileGivesNoStream)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "package_reader.h"
 
+#include "block_deflater.h"
 #include "deflate_settings.h"
 #include "errors.h"
 #include "zipper.h"
@@ -103,32 +104,35 @@ TEST_F(ZipperTest, DeflatesOrStoresBySizeWithSuperFastBits)
     }
 }
 
-// Deflated size of the data with the archiver's own settings, in one pass.
+// Deflated size of a file of one block, as the archiver makes it.
 qsizetype deflatedSize(const QByteArray& data)
 {
-    z_stream zs {};
-    deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY);
-    QByteArray out(deflateBound(&zs, uLong(data.size())), Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    const qsizetype size = qsizetype(zs.total_out);
-    deflateEnd(&zs);
-    return size;
+    DeflateBlock block;
+    block.in.assign(data.begin(), data.end());
+    block.size = size_t(data.size());
+    block.last = true;
+    BlockDeflater deflater;
+    EXPECT_TRUE(deflater.deflate(block));
+    return qsizetype(block.outSize);
 }
 
 TEST_F(ZipperTest, EqualSizeKeepsDeflate)
 {
-    // A run of one letter ahead of noise: the longer the run, the smaller the
-    // deflated data; some length lands exactly on the file's size.
-    const QByteArray noise = randomData(4096, 11);
+    // Noise of fewer byte values than all 256, so that it goes through deflate
+    // proper, and a run of one letter ahead of it: the fewer the values and the
+    // longer the run, the smaller the deflated data; some pair lands exactly on
+    // the file's size.
+    const QByteArray random = randomData(4096, 11);
     QByteArray data;
-    for (qsizetype run = 0; run < 2000 && data.isEmpty(); ++run) {
-        const QByteArray candidate = QByteArray(run, 'a') + noise.mid(run);
-        if (deflatedSize(candidate) == candidate.size())
-            data = candidate;
+    for (int values = 256; values > 200 && data.isEmpty(); --values) {
+        QByteArray noise = random;
+        for (char& c : noise)
+            c = char(static_cast<unsigned char>(c) % values);
+        for (qsizetype run = 0; run < 64 && data.isEmpty(); ++run) {
+            const QByteArray candidate = QByteArray(run, 'a') + noise.mid(run);
+            if (deflatedSize(candidate) == candidate.size())
+                data = candidate;
+        }
     }
     if (data.isEmpty())
         GTEST_SKIP() << "no data of equal deflated size found";
