@@ -71,7 +71,11 @@ public:
             report(done);
     }
 
-    void finish(qint64 done) { report(done); }
+    void finish(qint64 done)
+    {
+        total_ = done; // what was there to read, in the end
+        report(done);
+    }
 
 private:
     void report(qint64 done)
