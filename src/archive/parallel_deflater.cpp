@@ -133,10 +133,21 @@ private:
     std::vector<std::thread> threads_;
 };
 
+namespace {
+
+// No more threads than the file has blocks: a small file gets no idle ones.
+unsigned threadsFor(const SourceFile& source, unsigned threads, size_t blockBytes)
+{
+    const std::uint64_t blocks = (source.size() + blockBytes - 1) / blockBytes;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(blocks, 1, std::max(threads, 1u)));
+}
+
+} // namespace
+
 ParallelDeflater::ParallelDeflater(SourceFile& source, unsigned threads, size_t blockBytes)
     : source_(source)
-    , threads_(std::max(threads, 1u))
     , blockBytes_(std::max(blockBytes, size_t(1)))
+    , threads_(threadsFor(source, threads, blockBytes_))
     // Two blocks per thread keep every thread busy while the calling thread
     // writes; one more is the block read ahead, which waits to learn whether
     // the file ends with it. One thread needs that one and the one it works on.

@@ -52,8 +52,8 @@ private:
     void readAfter(DeflateBlock& next, const DeflateBlock& previous);
 
     SourceFile& source_;
-    unsigned threads_;
     size_t blockBytes_;
+    unsigned threads_;
     std::vector<DeflateBlock> blocks_;
 };
 
