@@ -1,13 +1,17 @@
 // Throughput and memory of the archiver against `zip -1` on the same file.
 //
-//   archive_bench [--dir FOLDER] [--mib N] [--zip64]
+//   archive_bench [--dir FOLDER] [--mib N] [--synthetic] [--rounds R] [--zip64]
 //
-// Makes a file of N MiB (default 1024) of mixed data, like a database file: pages
-// of text rows, of noise and of mostly zeros. Each archiver runs as a child
-// process, so its peak memory (ru_maxrss) is its own. --zip64 also packs a sparse
-// file just over 4 GiB and checks it with `unzip -t`.
+// Makes a unit database of about N MiB (default 1024) with make_sample_db (units
+// of 64 KiB blobs, as "4. Tạo file" packs them), or with --synthetic a file of
+// mixed pages: text rows, noise and mostly zeros. Each archiver runs as a child
+// process, so its peak memory (ru_maxrss) is its own: once with every hardware
+// thread, once bound to two processors (as a two-core machine would run it), then
+// `zip -1`. --zip64 also packs a sparse file just over 4 GiB and checks it with
+// `unzip -t`.
 
 #include "errors.h"
+#include "hardware_threads.h"
 #include "zipper.h"
 
 #include <QDir>
@@ -15,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +41,8 @@ struct Run {
     int status = -1;
 };
 
-Run runChild(const std::vector<std::string>& args)
+// cpus > 0 binds the child to that many of the processors this process may use.
+Run runChild(const std::vector<std::string>& args, int cpus = 0)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -46,6 +53,17 @@ Run runChild(const std::vector<std::string>& args)
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (cpus > 0) {
+            cpu_set_t allowed, chosen;
+            CPU_ZERO(&chosen);
+            ::sched_getaffinity(0, sizeof allowed, &allowed);
+            for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &chosen);
+                    ++taken;
+                }
+            ::sched_setaffinity(0, sizeof chosen, &chosen);
+        }
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
@@ -95,6 +113,19 @@ void makeMixedFile(const std::string& path, long mib)
     std::fclose(f);
 }
 
+#ifdef MAKE_SAMPLE_DB
+// A real unit database, as "4. Tạo file" finds it after the restore: about 78 KB a unit.
+void makeSampleDb(const std::string& path, long mib)
+{
+    const long units = std::max(1L, mib * 1024 * 1024 / 78400);
+    const Run made = runChild({MAKE_SAMPLE_DB, "--out", path, "--units", std::to_string(units), "--blob-bytes", "65536"});
+    if (made.status != 0) {
+        std::fprintf(stderr, "make_sample_db failed for %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+#endif
+
 void warmCache(const std::string& path)
 {
     std::vector<char> buffer(1 << 20);
@@ -136,20 +167,29 @@ int main(int argc, char** argv)
 
     std::string base;
     long mib = 1024;
+    int rounds = 2;
     bool zip64 = false;
+    bool synthetic = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--dir" && i + 1 < argc)
             base = argv[++i];
         else if (a == "--mib" && i + 1 < argc)
             mib = std::stol(argv[++i]);
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::stoi(argv[++i]));
         else if (a == "--zip64")
             zip64 = true;
+        else if (a == "--synthetic")
+            synthetic = true;
         else {
-            std::fprintf(stderr, "usage: archive_bench [--dir FOLDER] [--mib N] [--zip64]\n");
+            std::fprintf(stderr, "usage: archive_bench [--dir FOLDER] [--mib N] [--synthetic] [--rounds R] [--zip64]\n");
             return 2;
         }
     }
+#ifndef MAKE_SAMPLE_DB
+    synthetic = true;
+#endif
     QTemporaryDir temp(base.empty() ? QDir::tempPath() + QStringLiteral("/archive_bench-XXXXXX")
                                     : QString::fromStdString(base) + QStringLiteral("/archive_bench-XXXXXX"));
     if (!temp.isValid()) {
@@ -158,39 +198,73 @@ int main(int argc, char** argv)
     }
     const std::string dir = temp.path().toStdString();
     const std::string self = "/proc/self/exe";
+    const std::string empty = dir + "/empty.E";
     const std::string small = dir + "/small.E";
     const std::string large = dir + "/ZAVEZO10.E";
     const std::string ours = dir + "/QEN10LIC.ZIP";
     const std::string theirs = dir + "/zip1.zip";
 
-    makeMixedFile(small, 64);
-    makeMixedFile(large, mib);
+    std::printf("making %s files of 64 and %ld MiB...\n", synthetic ? "synthetic" : "unit database", mib);
+    std::fflush(stdout);
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    if (synthetic) {
+        makeMixedFile(small, 64);
+        makeMixedFile(large, mib);
+    }
+#ifdef MAKE_SAMPLE_DB
+    else {
+        makeSampleDb(small, 64);
+        makeSampleDb(large, mib);
+    }
+#endif
     warmCache(small);
     warmCache(large);
 
-    const Run smallRun = runChild({self, "--pack", small, ours});
-    std::printf("64 MiB:  archiver %.2f s, peak memory %ld KiB\n", smallRun.seconds, smallRun.maxRssKiB);
+    const unsigned all = qen::hardwareThreads();
+    const unsigned two = std::min(all, 2u);
+    std::printf("hardware threads: %u; the pinned runs use %u\n", all, two);
+
+    // What the process costs before any data: the floor under the peaks below.
+    const Run idle = runChild({self, "--pack", empty, ours});
+    std::printf("empty file: peak memory %ld KiB\n", idle.maxRssKiB);
+
+    const double smallMb = double(fileSize(small)) / 1e6;
+    for (const unsigned threads : {all, two}) {
+        const Run r = runChild({self, "--pack", small, ours}, threads == all ? 0 : int(threads));
+        std::printf("%.0f MB, %u threads: archiver %.2f s, peak memory %ld KiB\n", smallMb, threads, r.seconds,
+                    r.maxRssKiB);
+    }
 
     const double mb = double(fileSize(large)) / 1e6;
-    Run best[2];
-    for (int round = 0; round < 2; ++round) {
+    Run best[3];
+    for (int round = 0; round < rounds; ++round) {
         const Run a = runChild({self, "--pack", large, ours});
+        const long long oursSize = fileSize(ours);
+        const Run p = runChild({self, "--pack", large, ours}, int(two));
         ::unlink(theirs.c_str());
         const Run z = runChild({"zip", "-1", "-q", "-j", theirs, large});
-        if (a.status != 0 || z.status != 0) {
-            std::fprintf(stderr, "a run failed: archiver %d, zip %d\n", a.status, z.status);
+        if (a.status != 0 || p.status != 0 || z.status != 0 || fileSize(ours) != oursSize) {
+            std::fprintf(stderr, "a run failed: archiver %d and %d, zip %d\n", a.status, p.status, z.status);
             return 1;
         }
-        std::printf("%ld MiB round %d: archiver %.2f s (%.0f MB/s, peak %ld KiB), zip -1 %.2f s (%.0f MB/s)\n", mib,
-                    round + 1, a.seconds, mb / a.seconds, a.maxRssKiB, z.seconds, mb / z.seconds);
-        if (round == 0 || a.seconds < best[0].seconds)
-            best[0] = a;
-        if (round == 0 || z.seconds < best[1].seconds)
-            best[1] = z;
+        std::printf("%.0f MB round %d: archiver %u threads %.2f s (%.0f MB/s, peak %ld KiB), %u threads %.2f s "
+                    "(%.0f MB/s, peak %ld KiB), zip -1 %.2f s (%.0f MB/s)\n",
+                    mb, round + 1, all, a.seconds, mb / a.seconds, a.maxRssKiB, two, p.seconds, mb / p.seconds,
+                    p.maxRssKiB, z.seconds, mb / z.seconds);
+        std::fflush(stdout);
+        const Run* runs[3] = {&a, &p, &z};
+        for (int i = 0; i < 3; ++i)
+            if (round == 0 || runs[i]->seconds < best[i].seconds)
+                best[i] = *runs[i];
     }
-    std::printf("best: archiver/zip time ratio %.3f; sizes: file %lld, archiver %lld, zip -1 %lld bytes\n",
-                best[0].seconds / best[1].seconds, fileSize(large), fileSize(ours), fileSize(theirs));
-    std::printf("peak memory: 64 MiB %ld KiB, %ld MiB %ld KiB\n", smallRun.maxRssKiB, mib, best[0].maxRssKiB);
+    const long long oursSize = fileSize(ours);
+    const long long zipSize = fileSize(theirs);
+    std::printf("best: zip -1 / archiver time: %.2fx with %u threads, %.2fx with %u threads\n",
+                best[2].seconds / best[0].seconds, all, best[2].seconds / best[1].seconds, two);
+    std::printf("sizes: file %lld, archiver %lld, zip -1 %lld bytes (archiver %+.3f%%)\n", fileSize(large), oursSize,
+                zipSize, 100.0 * double(oursSize - zipSize) / double(zipSize));
+    std::printf("peak memory, %ld MiB: %ld KiB with %u threads, %ld KiB with %u\n", mib, best[0].maxRssKiB, all,
+                best[1].maxRssKiB, two);
     const Run check = runChild({"unzip", "-tqq", ours});
     std::printf("unzip -t of the archiver's package: %s\n", check.status == 0 ? "OK" : "FAILED");
 

@@ -2,12 +2,15 @@
 //
 // Times "4. Tạo file" on a sample master, once pruned to one unit and once
 // unpruned, against `gbak -b -g -l -ig`, `gbak -c -rep -o` and `zip -1` of the
-// result run one after another on the same file in the same run.
+// result run one after another on the same file in the same run. The archiver
+// deflates on every hardware thread this process may use; run the bench under
+// `taskset -c 0,1` for the figure of a two-core machine.
 #include "connection.h"
 #include "create_package_command.h"
 #include "dataset.h"
 #include "bench_process.h"
 #include "engine_process.h"
+#include "hardware_threads.h"
 #include "ibescript_component.h"
 #include "log_sink.h"
 #include "package_scripts.h"
@@ -133,6 +136,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/create_package_bench-XXXXXX" : base + "/cpb-XXXXXX");
     const QString master = tmp.path() + QStringLiteral("/master.E");
+    std::printf("hardware threads: %u\n", qen::hardwareThreads());
     std::printf("making a sample master of %d units x %d bytes...\n", units, blobBytes);
     std::fflush(stdout);
     runProcess(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", QString::number(units), "--blob-bytes",

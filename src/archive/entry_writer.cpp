@@ -1,7 +1,9 @@
 #include "entry_writer.h"
 
+#include "deflate_settings.h"
 #include "errors.h"
 #include "package_output.h"
+#include "parallel_deflater.h"
 #include "source_file.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 namespace qen {
 
@@ -54,89 +57,70 @@ void check(int result, PackageOutput& output)
     throw Error(output.failure().text() + QStringLiteral(" (thư viện nén báo lỗi %1)").arg(result));
 }
 
-class Deflater {
-public:
-    Deflater()
-    {
-        if (deflateInit2(&stream, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw Error(QStringLiteral("Không khởi tạo được bộ nén"));
-    }
-    ~Deflater() { deflateEnd(&stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    z_stream stream {};
-};
+// Stored data goes through in chunks of this size.
+constexpr size_t kStoreChunkBytes = size_t(1) << 20;
 
-} // namespace
-
-EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const QString& sourcePath,
-                        const QString& entryName, EntryMethod method, EntryBuffers& buffers)
+void openEntry(zipFile zip, PackageOutput& output, const QString& entryName, const SourceFile& source, int method,
+               int level)
 {
-    SourceFile source(sourcePath);
     const QByteArray name = entryName.toUtf8();
     bool ascii = true;
     for (char c : name)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     const bool zip64 = needsZip64(source.size());
     const zip_fileinfo info = entryInfo(source.modified());
-
-    unsigned char* in = buffers.in.data();
-    unsigned char* out = buffers.out.data();
-    const size_t chunk = buffers.in.size();
-
-    size_t n = source.read(in, chunk);
-    const bool empty = n == 0;
-    const bool deflating = !empty && method == EntryMethod::Deflate;
-    // Level 1 is what makes minizip set bits 1 and 2, on a stored entry as well;
-    // an empty file gets level 0 and so neither bit.
-    check(zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  deflating ? Z_DEFLATED : 0, empty ? 0 : kDeflateLevel, /*raw*/ 1,
-                                  -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
+    check(zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                  /*raw*/ 1, -kDeflateWindowBits, kDeflateMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
                                   zip64 ? kVersionMadeByZip64 : kVersionMadeBy, ascii ? 0 : kUtf8NameFlag,
                                   zip64 ? 1 : 0),
           output);
+}
 
+// Level 1 is what makes minizip set bits 1 and 2, on a stored entry as well;
+// an empty file gets level 0 and so neither bit.
+void writeStored(zipFile zip, PackageOutput& output, SourceFile& source, const QString& entryName,
+                 const EntryProgress& progress)
+{
+    std::vector<unsigned char> buffer(kStoreChunkBytes);
+    size_t n = source.read(buffer.data(), buffer.size());
+    openEntry(zip, output, entryName, source, 0, n == 0 ? 0 : kDeflateLevel);
     std::uint64_t total = 0;
-    std::uint64_t written = 0;
     uLong crc = crc32(0, nullptr, 0);
+    while (n > 0) {
+        crc = crc32_z(crc, buffer.data(), n);
+        total += n;
+        check(zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n)), output);
+        progress(total);
+        n = source.read(buffer.data(), buffer.size());
+    }
+    check(zipCloseFileInZipRaw64(zip, total, crc), output);
+}
 
-    if (!deflating) {
-        while (n > 0) {
-            crc = crc32_z(crc, in, n);
-            total += n;
-            check(zipWriteInFileInZip(zip, in, static_cast<unsigned>(n)), output);
-            n = source.read(in, chunk);
-        }
-        check(zipCloseFileInZipRaw64(zip, total, crc), output);
+} // namespace
+
+EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const QString& sourcePath, const QString& entryName,
+                        EntryMethod method, unsigned threads, const EntryProgress& progress)
+{
+    SourceFile source(sourcePath);
+    if (method == EntryMethod::Store) {
+        writeStored(zip, output, source, entryName, progress);
         return EntryOutcome::Written;
     }
 
-    Deflater deflater;
-    z_stream& zs = deflater.stream;
-    for (;;) {
-        crc = crc32_z(crc, in, n);
-        total += n;
-        const bool last = n < chunk;
-        zs.next_in = in;
-        zs.avail_in = static_cast<uInt>(n);
-        int result = Z_OK;
-        do {
-            zs.next_out = out;
-            zs.avail_out = static_cast<uInt>(chunk);
-            result = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-            if (result == Z_STREAM_ERROR)
-                throw Error(QStringLiteral("Lỗi nén dữ liệu: %1").arg(sourcePath));
-            const size_t have = chunk - zs.avail_out;
-            if (have > 0)
-                check(zipWriteInFileInZip(zip, out, static_cast<unsigned>(have)), output);
-            written += have;
-        } while (zs.avail_out == 0);
-        if (last)
-            break;
-        n = source.read(in, chunk);
+    ParallelDeflater deflater(source, threads);
+    if (deflater.empty()) {
+        openEntry(zip, output, entryName, source, 0, 0);
+        check(zipCloseFileInZipRaw64(zip, 0, 0), output);
+        return EntryOutcome::Written;
     }
-    check(zipCloseFileInZipRaw64(zip, total, crc), output);
-    return written > total ? EntryOutcome::DeflateGrew : EntryOutcome::Written;
+    openEntry(zip, output, entryName, source, Z_DEFLATED, kDeflateLevel);
+    const ParallelDeflater::Result result = deflater.run(
+        [&](const unsigned char* data, size_t size) {
+            check(zipWriteInFileInZip(zip, data, static_cast<unsigned>(size)), output);
+        },
+        progress);
+    check(zipCloseFileInZipRaw64(zip, result.in, result.crc), output);
+    return result.out > result.in ? EntryOutcome::DeflateGrew : EntryOutcome::Written;
 }
 
 } // namespace qen

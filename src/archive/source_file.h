@@ -18,6 +18,7 @@ public:
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
 
+    const QString& path() const { return path_; }
     std::uint64_t size() const { return size_; } // when opened
     std::time_t modified() const { return modified_; }
 

@@ -3,6 +3,7 @@
 #include "entry_name.h"
 #include "entry_writer.h"
 #include "errors.h"
+#include "hardware_threads.h"
 #include "package_contents.h"
 #include "package_output.h"
 #include "removable_drive.h"
@@ -14,7 +15,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,44 @@ public:
 
 private:
     zipFile zip_;
+};
+
+// Progress goes out only when this much more is done, so that a handler that
+// repaints a window runs a few times a second, not once per block.
+constexpr qint64 kProgressStepBytes = qint64(4) << 20;
+
+class ProgressReport {
+public:
+    ProgressReport(const Zipper::ProgressHandler& handler, qint64 total)
+        : handler_(handler)
+        , total_(total)
+    {
+        report(0);
+    }
+
+    void at(qint64 done)
+    {
+        if (done - reported_ >= kProgressStepBytes)
+            report(done);
+    }
+
+    void finish(qint64 done)
+    {
+        total_ = done; // what was there to read, in the end
+        report(done);
+    }
+
+private:
+    void report(qint64 done)
+    {
+        reported_ = done;
+        if (handler_)
+            handler_(done, std::max(total_, done)); // a file may grow while it is read
+    }
+
+    const Zipper::ProgressHandler& handler_;
+    qint64 total_;
+    qint64 reported_ = 0;
 };
 
 void createEmptyPackage(const QString& path)
@@ -157,11 +198,20 @@ bool Zipper::writeArchive(bool marker, std::vector<bool>& stored)
         if (zip.get() == nullptr)
             throw output.failure();
 
-        EntryBuffers buffers;
+        const unsigned threads = threads_ == 0 ? hardwareThreads() : threads_;
+        ProgressReport progress(progress_, pendingBytes());
+        qint64 before = 0; // bytes of the entries already written
         for (size_t i = 0; i < pending_.size(); ++i) {
             const EntryMethod method = stored[i] ? EntryMethod::Store : EntryMethod::Deflate;
-            if (writeEntry(zip.get(), output, pending_[i].path, pending_[i].name, method, buffers)
-                == EntryOutcome::DeflateGrew) {
+            qint64 entryDone = 0;
+            const EntryOutcome outcome =
+                writeEntry(zip.get(), output, pending_[i].path, pending_[i].name, method, threads,
+                           [&](std::uint64_t done) {
+                               entryDone = static_cast<qint64>(done);
+                               progress.at(before + entryDone);
+                           });
+            before += entryDone;
+            if (outcome == EntryOutcome::DeflateGrew) {
                 stored[i] = true;
                 zip.close();
                 output.discard();
@@ -172,11 +222,20 @@ bool Zipper::writeArchive(bool marker, std::vector<bool>& stored)
         if (result != ZIP_OK)
             throw output.failure();
         output.finish();
+        progress.finish(before);
         return true;
     } catch (...) {
         output.discard();
         throw;
     }
+}
+
+qint64 Zipper::pendingBytes() const
+{
+    qint64 total = 0;
+    for (const Pending& p : pending_)
+        total += QFileInfo(p.path).size();
+    return total;
 }
 
 void Zipper::close()

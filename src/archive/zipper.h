@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <vector>
@@ -21,13 +22,24 @@ namespace qen {
 // An old package that still holds entries is never changed: a file of a name it
 // holds is refused (addFile() returns false), any other file throws.
 //
+// Deflating runs on one thread per hardware thread (setThreadCount() to choose),
+// in blocks whose output does not depend on the count; see ParallelDeflater.
+//
 // Every failure throws qen::Error with the operator's text; after a failed save
 // the package is back to zero bytes, so nothing half-written looks like a result.
-// Use from one thread.
+// Use from one thread: save() starts its own workers and has them done before it
+// returns; the progress handler is called on the thread that called save().
 class Zipper {
 public:
     // Whether a folder lies on a removable drive; tests swap in their own.
     using RemovableProbe = std::function<bool(const QString& folder)>;
+
+    // Bytes of the queued files read and written so far, of bytesTotal (their
+    // sizes when save() began). Called at the start, then every few MiB, and
+    // with bytesDone == bytesTotal at the end. When an entry has to be written
+    // again stored, bytesDone starts over from 0. What the handler throws ends
+    // save() as a failure would.
+    using ProgressHandler = std::function<void(qint64 bytesDone, qint64 bytesTotal)>;
 
     Zipper();
     explicit Zipper(RemovableProbe onRemovableDrive);
@@ -46,6 +58,11 @@ public:
     void save();
     void close();
 
+    void setProgressHandler(ProgressHandler handler) { progress_ = std::move(handler); }
+
+    // Threads to deflate on; 0, the default, is one per hardware thread.
+    void setThreadCount(unsigned threads) { threads_ = threads; }
+
     // What the package holds, or will hold once saved.
     QStringList entryNames() const;
 
@@ -58,11 +75,14 @@ private:
     void requireFileName() const;
     bool holds(const QString& name) const;
     bool writeArchive(bool marker, std::vector<bool>& stored);
+    qint64 pendingBytes() const;
 
     RemovableProbe onRemovableDrive_;
     QString path_;
     QStringList saved_;
     std::vector<Pending> pending_;
+    ProgressHandler progress_;
+    unsigned threads_ = 0;
 };
 
 } // namespace qen

@@ -1,6 +1,7 @@
 #include "package_reader.h"
 
-#include "entry_writer.h"
+#include "block_deflater.h"
+#include "deflate_settings.h"
 #include "errors.h"
 #include "zipper.h"
 
@@ -13,6 +14,8 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <thread>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,10 +31,11 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
 
     // Packs one file into a fresh package in the temporary folder.
-    QString pack(const QString& source, bool removable = false)
+    QString pack(const QString& source, unsigned threads = 0)
     {
         const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
-        Zipper zip([removable](const QString&) { return removable; });
+        Zipper zip([](const QString&) { return false; });
+        zip.setThreadCount(threads);
         zip.setFileName(package);
         EXPECT_TRUE(zip.addFile(source));
         zip.setPassword(QString());
@@ -66,63 +70,69 @@ struct Content {
 
 TEST_F(ZipperTest, DeflatesOrStoresBySizeWithSuperFastBits)
 {
-    // Larger than one chunk, and not a multiple of it, so the streaming loop turns over.
-    const qsizetype size = qsizetype(kArchiveChunkBytes) * 2 + 12345;
+    // Several blocks, the last one short.
+    const qsizetype size = qsizetype(kDeflateBlockBytes) * 3 + 12345;
     const Content cases[] = {
         {"compressible", compressibleData(size), Z_DEFLATED},
         {"random", randomData(size, 7), 0},
         {"one byte", QByteArray("x"), 0}, // deflate's few bytes of framing make it grow
     };
     for (const Content& c : cases) {
-        SCOPED_TRACE(c.label);
-        const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), c.data));
-        const std::vector<ReadEntry> entries = readPackage(package);
-        ASSERT_EQ(entries.size(), 1u);
-        const ReadEntry& e = entries.front();
-        EXPECT_EQ(e.name, QStringLiteral("ZAVEZO10.E"));
-        EXPECT_EQ(e.method, c.method);
-        EXPECT_EQ(e.centralFlag & kSuperFastBits, kSuperFastBits);
-        EXPECT_EQ(readLayout(package).localFlag & kSuperFastBits, kSuperFastBits);
-        EXPECT_EQ(e.crc, crcOf(c.data));
-        EXPECT_TRUE(e.crcChecked);
-        EXPECT_TRUE(e.data == c.data);
-        if (c.method == 0) {
-            EXPECT_EQ(e.compressedSize, std::uint64_t(c.data.size()));
-        } else {
-            EXPECT_LT(e.compressedSize, std::uint64_t(c.data.size()));
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(c.label);
+            SCOPED_TRACE(threads);
+            const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), c.data), threads);
+            const std::vector<ReadEntry> entries = readPackage(package);
+            ASSERT_EQ(entries.size(), 1u);
+            const ReadEntry& e = entries.front();
+            EXPECT_EQ(e.name, QStringLiteral("ZAVEZO10.E"));
+            EXPECT_EQ(e.method, c.method);
+            EXPECT_EQ(e.centralFlag & kSuperFastBits, kSuperFastBits);
+            EXPECT_EQ(readLayout(package).localFlag & kSuperFastBits, kSuperFastBits);
+            EXPECT_EQ(e.crc, crcOf(c.data));
+            EXPECT_TRUE(e.crcChecked);
+            EXPECT_TRUE(e.data == c.data);
+            if (c.method == 0) {
+                EXPECT_EQ(e.compressedSize, std::uint64_t(c.data.size()));
+            } else {
+                EXPECT_LT(e.compressedSize, std::uint64_t(c.data.size()));
+            }
+            EXPECT_EQ(readLayout(package).leadingBytes, QByteArray("PK\x03\x04", 4));
+            expectReadable(package);
+            QFile::remove(package);
         }
-        EXPECT_EQ(readLayout(package).leadingBytes, QByteArray("PK\x03\x04", 4));
-        expectReadable(package);
-        QFile::remove(package);
     }
 }
 
-// Deflated size of the data with the archiver's own settings, in one pass.
+// Deflated size of a file of one block, as the archiver makes it.
 qsizetype deflatedSize(const QByteArray& data)
 {
-    z_stream zs {};
-    deflateInit2(&zs, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, kDeflateMemLevel, Z_DEFAULT_STRATEGY);
-    QByteArray out(deflateBound(&zs, uLong(data.size())), Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    deflate(&zs, Z_FINISH);
-    const qsizetype size = qsizetype(zs.total_out);
-    deflateEnd(&zs);
-    return size;
+    DeflateBlock block;
+    block.in.assign(data.begin(), data.end());
+    block.size = size_t(data.size());
+    block.last = true;
+    BlockDeflater deflater;
+    EXPECT_TRUE(deflater.deflate(block));
+    return qsizetype(block.outSize);
 }
 
 TEST_F(ZipperTest, EqualSizeKeepsDeflate)
 {
-    // A run of one letter ahead of noise: the longer the run, the smaller the
-    // deflated data; some length lands exactly on the file's size.
-    const QByteArray noise = randomData(4096, 11);
+    // Noise of fewer byte values than all 256, so that it goes through deflate
+    // proper, and a run of one letter ahead of it: the fewer the values and the
+    // longer the run, the smaller the deflated data; some pair lands exactly on
+    // the file's size.
+    const QByteArray random = randomData(4096, 11);
     QByteArray data;
-    for (qsizetype run = 0; run < 2000 && data.isEmpty(); ++run) {
-        const QByteArray candidate = QByteArray(run, 'a') + noise.mid(run);
-        if (deflatedSize(candidate) == candidate.size())
-            data = candidate;
+    for (int values = 256; values > 200 && data.isEmpty(); --values) {
+        QByteArray noise = random;
+        for (char& c : noise)
+            c = char(static_cast<unsigned char>(c) % values);
+        for (qsizetype run = 0; run < 64 && data.isEmpty(); ++run) {
+            const QByteArray candidate = QByteArray(run, 'a') + noise.mid(run);
+            if (deflatedSize(candidate) == candidate.size())
+                data = candidate;
+        }
     }
     if (data.isEmpty())
         GTEST_SKIP() << "no data of equal deflated size found";
@@ -134,6 +144,79 @@ TEST_F(ZipperTest, EqualSizeKeepsDeflate)
     EXPECT_EQ(entries.front().compressedSize, std::uint64_t(data.size()));
     EXPECT_TRUE(entries.front().data == data);
     expectReadable(package);
+}
+
+TEST_F(ZipperTest, SameBytesWhateverTheThreadCount)
+{
+    // Rows between runs of noise, over many blocks, the last one short.
+    QByteArray data;
+    for (unsigned seed = 0; data.size() < qsizetype(kDeflateBlockBytes) * 9; ++seed)
+        data += compressibleData(300000) + randomData(50000, seed);
+    const QString source = makeFile(QStringLiteral("ZAVEZO10.E"), data);
+
+    const QByteArray one = fileBytes(pack(source, 1));
+    const std::vector<ReadEntry> entries = readPackage(path(QStringLiteral("QEN10LIC.ZIP")));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().method, Z_DEFLATED);
+    EXPECT_TRUE(entries.front().data == data);
+    expectReadable(path(QStringLiteral("QEN10LIC.ZIP")));
+    for (unsigned threads : {2u, 3u, 16u, 0u}) {
+        QFile::remove(path(QStringLiteral("QEN10LIC.ZIP")));
+        EXPECT_TRUE(fileBytes(pack(source, threads)) == one) << threads << " threads";
+    }
+}
+
+TEST_F(ZipperTest, ProgressComesOnTheSavingThreadUpToTheWhole)
+{
+    const qsizetype size = qsizetype(kDeflateBlockBytes) * 30 + 999;
+    const QString source = makeFile(QStringLiteral("ZAVEZO10.E"), compressibleData(size));
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::pair<qint64, qint64>> calls;
+        bool elsewhere = false;
+        const auto saving = std::this_thread::get_id();
+        Zipper zip;
+        zip.setThreadCount(threads);
+        zip.setProgressHandler([&](qint64 done, qint64 total) {
+            elsewhere = elsewhere || std::this_thread::get_id() != saving;
+            calls.emplace_back(done, total);
+        });
+        zip.setFileName(package);
+        ASSERT_TRUE(zip.addFile(source));
+        zip.save();
+        zip.close();
+
+        EXPECT_FALSE(elsewhere);
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls.front(), std::make_pair(qint64(0), qint64(size)));
+        EXPECT_EQ(calls.back(), std::make_pair(qint64(size), qint64(size)));
+        for (size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_GT(calls[i].first, calls[i - 1].first);
+            EXPECT_EQ(calls[i].second, qint64(size));
+        }
+        EXPECT_EQ(unzipTest(package).exitCode, 0);
+        QFile::remove(package);
+    }
+}
+
+TEST_F(ZipperTest, ProgressHandlerThatThrowsEndsTheSave)
+{
+    const QString source =
+        makeFile(QStringLiteral("ZAVEZO10.E"), compressibleData(qsizetype(kDeflateBlockBytes) * 20));
+    const QString package = path(QStringLiteral("QEN10LIC.ZIP"));
+    Zipper zip;
+    zip.setThreadCount(4);
+    int calls = 0;
+    zip.setProgressHandler([&](qint64, qint64) {
+        if (++calls == 2)
+            throw Error(QStringLiteral("dừng"));
+    });
+    zip.setFileName(package);
+    ASSERT_TRUE(zip.addFile(source));
+    EXPECT_THROW(zip.save(), Error);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(QFileInfo(package).size(), 0);
 }
 
 TEST_F(ZipperTest, EmptyFileIsStoredWithZeroCrcAndNoBits)

@@ -4,8 +4,10 @@
 
 namespace qen {
 
-// Reads the package back through zlib's own reader: exactly one entry, of
-// that name, whose data inflates to the CRC its header records. Throws
+// Reads the package's records back from the file (see checkPackageRecords):
+// exactly one entry, of that name, whose headers agree and whose data lies
+// where they say. The data needs no second pass: the archiver inflated every
+// block back and compared it with the file before writing it. Throws
 // qen::Error saying what is wrong.
 void checkPackage(const QString& packagePath, const QString& entryName);
 
