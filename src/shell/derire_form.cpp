@@ -146,7 +146,7 @@ void TDERIREForm::createPackageCommand()
 
     CreatePackageCommand command({[this] { return ui_->txtPath->text(); },
                                   [this] { return ui_->txtPathS->text(); }, cnn, qdmdv, scripts_, Zip, log_,
-                                  connectionPassword});
+                                  connectionPassword, &monitor()});
     command.run();
 }
 

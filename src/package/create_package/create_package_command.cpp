@@ -10,12 +10,14 @@
 #include "package_scripts.h"
 #include "result_path.h"
 #include "separate_folders.h"
+#include "work_monitor.h"
 #include "zipper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qen {
@@ -65,6 +67,20 @@ void CreatePackageCommand::removeStalePackage()
     if (exists(package) && !markedReadOnly(package))
         QFile::remove(package);
     QFile::remove(path(kPartialPackageName));
+}
+
+// A few lines while the package is written, and a repaint each time the archiver reports.
+void CreatePackageCommand::reportPacking(qint64 done, qint64 total)
+{
+    if (c_.monitor)
+        c_.monitor->pulse();
+    if (total <= 0)
+        return;
+    const int quarter = static_cast<int>(std::min<qint64>(4, done * 4 / total));
+    if (quarter == 0 || quarter == 4 || quarter <= reportedQuarter_)
+        return;
+    reportedQuarter_ = quarter;
+    c_.log.appendLine(QStringLiteral("Đã nén %1%...").arg(quarter * 25));
 }
 
 void CreatePackageCommand::run()
@@ -166,16 +182,20 @@ void CreatePackageCommand::run()
     try {
         QFile::remove(partial);
         c_.Zip.setFileName(partial);
+        reportedQuarter_ = 0;
+        c_.Zip.setProgressHandler([this](qint64 done, qint64 total) { reportPacking(done, total); });
         if (!c_.Zip.addFile(working))
             throw Error(QStringLiteral("File %1 đã có mục %2").arg(partial, kDatabaseFileName));
         c_.Zip.setPassword(QString());
         c_.Zip.save();
         c_.Zip.close();
+        c_.Zip.setProgressHandler({});
         checkPackage(partial, kDatabaseFileName);
         flushFile(partial);
         renameDurably(partial, package);
     } catch (const Error& e) {
         c_.Zip.close();
+        c_.Zip.setProgressHandler({});
         QFile::remove(partial);
         notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working, backup));
         throw;

@@ -10,6 +10,7 @@ class LogSink;
 class PackageScripts;
 class TConnection;
 class TUnitDataSet;
+class WorkMonitor;
 class Zipper;
 
 // "4. Tạo file": releases the working copy, compacts it by a backup and a
@@ -34,6 +35,8 @@ public:
         Zipper& Zip;
         LogSink& log;
         QString connectionPassword;
+        // Given the chance to repaint while the package is written; none for no window.
+        WorkMonitor* monitor = nullptr;
     };
 
     explicit CreatePackageCommand(Context context);
@@ -46,8 +49,10 @@ private:
     QString path(const QString& fileName) const;
     void notMade(const QString& why);
     void removeStalePackage();
+    void reportPacking(qint64 done, qint64 total);
 
     Context c_;
+    int reportedQuarter_ = 0;
 };
 
 } // namespace qen
