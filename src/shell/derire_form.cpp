@@ -2,12 +2,15 @@
 
 #include "ui_DERIRE.h"
 
+#include "batch_package_command.h"
 #include "command_runner.h"
 #include "create_package_command.h"
 #include "dialogs.h"
 #include "error_box.h"
+#include "grid_view.h"
 #include "open_command.h"
 #include "prune_commands.h"
+#include "result_path.h"
 #include "source_folder.h"
 #include "visual_style.h"
 #include "work_monitor.h"
@@ -47,6 +50,15 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     connect(ui_->Button2, &QPushButton::clicked, this, &TDERIREForm::Button2Click);
     connect(ui_->btChap_nhan, &QPushButton::clicked, this, &TDERIREForm::btChap_nhanClick);
     connect(ui_->Button4, &QPushButton::clicked, this, &TDERIREForm::Button4Click);
+
+    // Not a sixth button: the window keeps its fixed layout.
+    batchPackage_.setText(QStringLiteral("Tạo file cho từng đơn vị đang hiện…"));
+    batchPackage_.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    batchPackage_.setShortcutContext(Qt::WindowShortcut);
+    addAction(&batchPackage_);
+    ui_->DBGridEh1->view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui_->DBGridEh1->view()->addAction(&batchPackage_);
+    connect(&batchPackage_, &QAction::triggered, this, &TDERIREForm::batchPackageClick);
 
     ui_->txtPathS->setFocus();
 }
@@ -101,6 +113,11 @@ void TDERIREForm::btChap_nhanClick()
     run(&TDERIREForm::createPackageCommand);
 }
 
+void TDERIREForm::batchPackageClick()
+{
+    run(&TDERIREForm::batchPackageCommand);
+}
+
 void TDERIREForm::Button4Click()
 {
     // No question: closing ends the program.
@@ -147,6 +164,33 @@ void TDERIREForm::createPackageCommand()
     CreatePackageCommand command({[this] { return ui_->txtPath->text(); },
                                   [this] { return ui_->txtPathS->text(); }, cnn, qdmdv, scripts_, Zip, log_,
                                   connectionPassword, &monitor()});
+    command.run();
+}
+
+void TDERIREForm::batchPackageCommand()
+{
+    if (!qdmdv.active())
+        return;
+    // What the list shows, with what was typed into it.
+    qdmdv.checkBrowseMode();
+    std::vector<BatchPackageCommand::Unit> units;
+    units.reserve(static_cast<size_t>(qdmdv.rowCount()));
+    for (int row = 0; row < qdmdv.rowCount(); ++row) {
+        const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
+        if (!tt.isValid())
+            continue;
+        units.push_back({tt.toLongLong(), qdmdv.value(row, TUnitDataSet::TEN_CQ1).toString(),
+                         qdmdv.value(row, TUnitDataSet::TEN_CQ2).toString()});
+    }
+    const QString folder = trimFolderText(ui_->txtPath->text());
+    if (!dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
+                                         "thư mục %2?")
+                              .arg(units.size())
+                              .arg(folder)))
+        return;
+    scripts_.setPassword(settings_.scriptPassword());
+    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(units), scripts_, log_,
+                                 monitor(), settings_.connectionPassword()});
     command.run();
 }
 

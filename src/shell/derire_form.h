@@ -10,6 +10,7 @@
 #include "transaction.h"
 #include "zipper.h"
 
+#include <QAction>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +48,7 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     TUnitDataSet& units() { return qdmdv; }
     TIBEScriptComponent& scriptEngine() { return IBEScriptCom; }
+    QAction& batchPackageAction() { return batchPackage_; }
     // True while a command runs.
     bool busy() const { return busy_ != nullptr; }
 
@@ -56,6 +58,9 @@ public slots:
     void Button2Click();
     void btChap_nhanClick();
     void Button4Click();
+    // "Tạo file cho từng đơn vị đang hiện…": the grid's context menu and
+    // Ctrl+Shift+T anywhere in the window.
+    void batchPackageClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +70,7 @@ private:
     void keepSelectedUnitCommand();
     void deleteSelectedUnitCommand();
     void createPackageCommand();
+    void batchPackageCommand();
 
     void run(void (TDERIREForm::*command)());
     WorkMonitor& monitor();
@@ -79,6 +85,7 @@ private:
     TUnitDataSet qdmdv{cnn, Trans};
     Zipper Zip;
     PackageScripts scripts_;
+    QAction batchPackage_;
     BusyWork* busy_ = nullptr; // the running command's, while there is one
     bool closeAsked_ = false;
 };

@@ -5,11 +5,13 @@
 #include "log_line.h"
 #include "script_text.h"
 
+#include <utility>
+
 namespace qen {
 
 PackageScripts::PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log,
                                std::function<void()> processEvents)
-    : IBEScriptCom_(IBEScriptCom), log_(log), processEvents_(std::move(processEvents))
+    : IBEScriptCom_(IBEScriptCom), log_(&log), processEvents_(std::move(processEvents))
 {
     IBEScriptCom_.setOnScriptError([this](const QString& s, const QString& e, bool& c) {
         IBEScriptComScriptError(s, e, c);
@@ -27,6 +29,11 @@ void PackageScripts::setPassword(const QString& password)
         throw Error(QStringLiteral("Mật khẩu của script trong file cài đặt có ký tự không dùng được: dấu \";\", "
                                    "ký tự điều khiển, hoặc khoảng trắng ở đầu hay ở cuối. Hãy đổi mật khẩu"));
     password_ = password;
+}
+
+LogSink& PackageScripts::redirectLog(LogSink& log)
+{
+    return *std::exchange(log_, &log);
 }
 
 void PackageScripts::RunBackupScript(const QString& databasePath, const QString& backupPath)
@@ -52,7 +59,7 @@ void PackageScripts::IBEScriptComScriptError(const QString&, const QString& AErr
 {
     // The statement holds the parameter string: never logged.
     ++errors_;
-    log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(AError));
+    log_->appendLine(QStringLiteral("Lỗi: ") + oneLogLine(AError));
     AContinue = false;
 }
 
@@ -63,7 +70,7 @@ void PackageScripts::IBEScriptComAfterStatement(const QString&, bool, bool& ACon
 
 void PackageScripts::IBEScriptComIBEBlockProgress(const QString& AProgressMessage, bool& AContinue)
 {
-    log_.appendLine(oneLogLine(AProgressMessage));
+    log_->appendLine(oneLogLine(AProgressMessage));
     AContinue = true;
     if (processEvents_)
         processEvents_();
@@ -71,7 +78,7 @@ void PackageScripts::IBEScriptComIBEBlockProgress(const QString& AProgressMessag
 
 void PackageScripts::IBEScriptComConnectError(const QString& AError)
 {
-    log_.appendLine(QStringLiteral("Lỗi ") + oneLogLine(AError));
+    log_->appendLine(QStringLiteral("Lỗi ") + oneLogLine(AError));
 }
 
 } // namespace qen

@@ -31,6 +31,10 @@ public:
     void RunRestoreScript(const QString& backupPath, const QString& databasePath);
     bool lastRunFailed() const { return errors_ > 0; }
 
+    // Where the handlers' lines go; returns where they went before. A batch
+    // of packages keeps the engine's lines per unit instead of in the window's log.
+    LogSink& redirectLog(LogSink& log);
+
     // The event handlers. An error or a progress message of several lines is
     // logged as one line.
     void IBEScriptComScriptError(const QString& AStatement, const QString& AError, bool& AContinue);
@@ -42,7 +46,7 @@ private:
     void run(const QString& script);
 
     TIBEScriptComponent& IBEScriptCom_;
-    LogSink& log_;
+    LogSink* log_;
     std::function<void()> processEvents_;
     QString password_;
     int errors_ = 0;

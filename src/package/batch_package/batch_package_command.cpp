@@ -1,0 +1,315 @@
+#include "batch_package_command.h"
+
+#include "connection.h"
+#include "create_package_command.h"
+#include "dataset.h"
+#include "dialogs.h"
+#include "errors.h"
+#include "log_line.h"
+#include "log_sink.h"
+#include "open_command.h"
+#include "package_scripts.h"
+#include "result_path.h"
+#include "separate_folders.h"
+#include "table_triggers.h"
+#include "transaction.h"
+#include "work_monitor.h"
+#include "zipper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qen {
+
+namespace {
+
+using F = TUnitDataSet::Field;
+
+// Inside the result folder, so the copies stay on one device; a leading dot
+// keeps it out of the operator's way. Only this program writes there.
+const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
+const QString kDone = QStringLiteral("Đã thực hiện xong!");
+
+// A unit's own lines: of the engine's progress only the outcome is wanted.
+class UnitLog final : public LogSink {
+public:
+    void appendLine(const QString& line) override { lines << line; }
+    // What ended the run, for the unit's one line.
+    QString outcome() const { return lines.isEmpty() ? QString() : lines.last(); }
+    QStringList lines;
+};
+
+// "2. Open" asks nothing here: what it would show becomes the unit's error.
+class NoBoxes final : public Dialogs {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString&, const QString& text) override { messages << text; }
+    bool confirm(const QString&) override { return false; }
+    QStringList messages;
+};
+
+// The scripts' lines go to `log` while this lives.
+class RedirectedLog {
+public:
+    RedirectedLog(PackageScripts& scripts, LogSink& log) : scripts_(scripts), before_(scripts.redirectLog(log)) {}
+    ~RedirectedLog() { scripts_.redirectLog(before_); }
+    RedirectedLog(const RedirectedLog&) = delete;
+    RedirectedLog& operator=(const RedirectedLog&) = delete;
+
+private:
+    PackageScripts& scripts_;
+    LogSink& before_;
+};
+
+// "2. Open" from `sourceFolder` into `folder` on the given list.
+void openCopy(const QString& sourceFolder, const QString& folder, TConnection& cnn, TUnitDataSet& units,
+              const QString& password, WorkMonitor& monitor)
+{
+    NoBoxes boxes;
+    try {
+        runOpenCommand(sourceFolder, folder, cnn, units, boxes, password, monitor);
+    } catch (const SilentAbort&) {
+        throw Error(boxes.messages.join(QStringLiteral(" ")));
+    }
+    if (!boxes.messages.isEmpty())
+        throw Error(boxes.messages.join(QStringLiteral(" ")));
+}
+
+// "4. Tạo file" for the list open on `folder`; throws unless it ended done.
+void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
+                   PackageScripts& scripts, const QString& password, WorkMonitor& monitor)
+{
+    UnitLog log;
+    const RedirectedLog redirected(scripts, log);
+    Zipper zip;
+    CreatePackageCommand command(
+        {[folder] { return folder; }, [sourceFolder] { return sourceFolder; }, cnn, units, scripts, zip, log, password,
+         &monitor});
+    command.run();
+    if (log.outcome() != kDone) {
+        // The last error the engine reported says more than the closing line.
+        QString why = log.outcome();
+        for (const QString& line : log.lines)
+            if (line.startsWith(QStringLiteral("Lỗi")))
+                why = line + QStringLiteral(" — ") + log.outcome();
+        throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
+    }
+}
+
+QString textOf(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const Error*>(&e))
+        return own->text();
+    return QString::fromUtf8(e.what());
+}
+
+// The rows of `units` whose TT is not among `keep`.
+std::vector<int> rowsOutside(const TUnitDataSet& units, const std::unordered_set<std::int64_t>& keep)
+{
+    std::vector<int> rows;
+    for (int r = 0; r < units.rowCount(); ++r) {
+        const QVariant tt = units.value(r, F::TT);
+        if (!tt.isValid() || !keep.count(tt.toLongLong()))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+struct BatchPackageCommand::Source {
+    QString folderText;   // what each unit's "2. Open" copies from
+    QString scratch;      // the scratch folder to remove at the end, if one was made
+};
+
+BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context)) {}
+
+QString BatchPackageCommand::unitFolderName(std::int64_t tt)
+{
+    return QString::number(tt);
+}
+
+void BatchPackageCommand::check() const
+{
+    if (resultFolder_.isEmpty())
+        throw Error(QStringLiteral("Unable to create directory"));
+    requireSeparateFolders(c_.sourceFolderText, c_.resultFolderText);
+    const QString master = resultPath(c_.sourceFolderText, kDatabaseFileName);
+    const QFileInfo info(master);
+    if (!info.exists())
+        throw Error(QStringLiteral("File: ") + master + QStringLiteral(" không có!"));
+    if (!info.isFile())
+        throw Error(QStringLiteral("File: %1 không phải là một file dữ liệu (là thư mục hoặc thiết bị)").arg(master));
+    if (c_.units.empty())
+        throw Error(QStringLiteral("Danh sách không có đơn vị nào để tạo file"));
+    std::unordered_map<std::int64_t, int> count;
+    for (const Unit& u : c_.units) {
+        if (++count[u.tt] == 2)
+            throw Error(QStringLiteral("Đơn vị TT = %1 có nhiều dòng trong danh sách, mà mỗi đơn vị cần một thư mục "
+                                       "riêng theo TT. Chưa tạo file nào.")
+                            .arg(u.tt));
+    }
+    if (!QDir().mkpath(resultFolder_))
+        throw Error(QStringLiteral("Unable to create directory"));
+}
+
+BatchPackageCommand::Outcome BatchPackageCommand::run()
+{
+    resultFolder_ = trimFolderText(c_.resultFolderText);
+    check();
+
+    const int total = static_cast<int>(c_.units.size());
+    c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "
+                                     "(nhấn Esc để dừng sau đơn vị đang làm)...")
+                          .arg(total)
+                          .arg(resultFolder_));
+
+    // Work done by hand is left as it is.
+    std::vector<const Unit*> todo;
+    std::unordered_set<std::int64_t> skipped;
+    for (const Unit& u : c_.units) {
+        if (QFileInfo::exists(resultFolder_ + u'/' + unitFolderName(u.tt) + u'/' + kDatabaseFileName))
+            skipped.insert(u.tt);
+        else
+            todo.push_back(&u);
+    }
+
+    Outcome out;
+    Source source{c_.sourceFolderText, QString()};
+    if (!todo.empty() && !c_.monitor.stopRequested())
+        source = prepareSource(todo);
+    const auto dropScratch = qScopeGuard([&] {
+        if (!source.scratch.isEmpty())
+            QDir(source.scratch).removeRecursively();
+    });
+
+    for (int k = 0; k < total; ++k) {
+        const Unit& u = c_.units[static_cast<size_t>(k)];
+        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(k + 1).arg(total).arg(u.tt);
+        if (skipped.count(u.tt)) {
+            ++out.skipped;
+            c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
+                                         .arg(resultFolder_ + u'/' + unitFolderName(u.tt), kDatabaseFileName));
+            continue;
+        }
+        if (c_.monitor.stopRequested()) {
+            out.stopped = true;
+            c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(k + 1).arg(total));
+            break;
+        }
+        try {
+            makeUnit(u, source);
+            ++out.made;
+            c_.log.appendLine(head + QStringLiteral("xong"));
+        } catch (const std::exception& e) {
+            ++out.failed;
+            c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + textOf(e)));
+        }
+        c_.monitor.pulse();
+    }
+
+    const int notDone = total - out.made - out.failed - out.skipped;
+    c_.log.appendLine(QStringLiteral("Kết quả: tạo được %1, lỗi %2, bỏ qua %3%4.")
+                          .arg(out.made)
+                          .arg(out.failed)
+                          .arg(out.skipped)
+                          .arg(notDone > 0 ? QStringLiteral(", chưa làm %1").arg(notDone) : QString()));
+    return out;
+}
+
+// One copy of the master cut down to the batch's units and compacted, for
+// every unit to start from; the master itself where that would not be the same.
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector<const Unit*>& todo)
+{
+    const QString scratch = resultFolder_ + u'/' + kScratchFolderName;
+    QDir(scratch).removeRecursively(); // what a killed run left
+    Source plain{c_.sourceFolderText, QString()};
+    try {
+        if (!QDir().mkpath(scratch))
+            throw Error(QStringLiteral("không tạo được thư mục %1").arg(scratch));
+        TConnection cnn;
+        TTransaction trans(cnn);
+        TUnitDataSet units(cnn, trans);
+        openCopy(c_.sourceFolderText, scratch, cnn, units, c_.connectionPassword, c_.monitor);
+        if (userTriggerCount(cnn, trans, QStringLiteral("DMDV")) > 0) {
+            c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
+                                             "khi làm bằng tay (chậm hơn)."));
+            cnn.close();
+            QDir(scratch).removeRecursively();
+            return plain;
+        }
+        std::unordered_set<std::int64_t> keep;
+        for (const Unit* u : todo)
+            keep.insert(u->tt);
+        units.removeRowsAtOnce(rowsOutside(units, keep));
+        createPackage(scratch, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
+    } catch (const std::exception& e) {
+        // Slower, not worse: every unit then starts from the master.
+        c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao chung (%1); mỗi đơn vị được làm từ "
+                                                    "file gốc.")
+                                         .arg(textOf(e))));
+        QDir(scratch).removeRecursively();
+        return plain;
+    }
+    return {scratch, scratch};
+}
+
+void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source)
+{
+    const QString folder = resultFolder_ + u'/' + unitFolderName(unit.tt);
+    const bool existed = QFileInfo(folder).isDir();
+    // A unit that fails leaves nothing that a later run would take for work
+    // done by hand, nor anything named like a result.
+    auto cleanUp = qScopeGuard([&] {
+        if (!existed) {
+            QDir(folder).removeRecursively();
+            return;
+        }
+        for (const QString& name : {kDatabaseFileName, kBackupFileName, kDatabaseFileName + QStringLiteral(".new"),
+                                    kPackageFileName + QStringLiteral(".part")})
+            QFile::remove(folder + u'/' + name);
+    });
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("không tạo được thư mục %1").arg(folder));
+
+    {
+        TConnection cnn;
+        TTransaction trans(cnn);
+        TUnitDataSet units(cnn, trans);
+        openCopy(source.folderText, folder, cnn, units, c_.connectionPassword, c_.monitor);
+
+        // "3.1" keeping the unit as the master holds it, all at once: the copy
+        // is of no use half-pruned.
+        int kept = 0;
+        QString name1;
+        QString name2;
+        for (int r = 0; r < units.rowCount(); ++r) {
+            const QVariant tt = units.value(r, F::TT);
+            if (!tt.isValid() || tt.toLongLong() != unit.tt)
+                continue;
+            const QString n1 = units.value(r, F::TEN_CQ1).toString();
+            const QString n2 = units.value(r, F::TEN_CQ2).toString();
+            if (kept++ == 0) {
+                name1 = n1;
+                name2 = n2;
+            } else if (n1 != name1 || n2 != name2) {
+                throw Error(QStringLiteral("file gốc có nhiều đơn vị khác nhau cùng TT = %1, lệnh xóa theo TT không "
+                                           "giữ riêng được một đơn vị")
+                                .arg(unit.tt));
+            }
+        }
+        if (kept == 0)
+            throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
+        units.removeRowsAtOnce(rowsOutside(units, {unit.tt}));
+        createPackage(folder, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
+    }
+    cleanUp.dismiss();
+}
+
+} // namespace qen
