@@ -124,4 +124,34 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
     EXPECT_EQ(units().rowCount(), 1);
 }
 
+// The batch command from the keyboard, wherever the focus is, and from the
+// grid's context menu; the list stays open as it was.
+TEST_F(BusyWindow, PackagesForTheShownUnitsAfterTheQuestion)
+{
+    ui().DBGridEh1->focusSearchPanel();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    const int shown = units().rowCount();
+    ASSERT_GT(shown, 1);
+    ASSERT_LT(shown, 40);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_EQ(dialogs.boxes.front().kind, QStringLiteral("confirm"));
+    EXPECT_TRUE(dialogs.boxes.front().text.contains(QStringLiteral("%1 đơn vị").arg(shown)));
+    EXPECT_TRUE(dialogs.boxes.front().text.contains(tmp.path() + QStringLiteral("/kết quả")));
+    // Cancelled: nothing made.
+    EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/kết quả")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+
+    dialogs.confirmAnswer = true;
+    EXPECT_TRUE(ui().DBGridEh1->view()->actions().contains(&window.batchPackageAction()));
+    window.batchPackageAction().trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 2) << dialogs.boxes.back().text.toStdString();
+    EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/kết quả")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), shown);
+    const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Kết quả: tạo được %1, lỗi 0").arg(shown))) << log.last().toStdString();
+    EXPECT_TRUE(units().active());
+    EXPECT_EQ(units().rowCount(), shown);
+    EXPECT_TRUE(ui().Button1->isEnabled());
+}
+
 } // namespace

@@ -14,13 +14,14 @@ public:
         QString text;
     };
     QList<Box> boxes;
+    bool confirmAnswer = false; // what every question is answered
 
     void showMessage(const QString& text) override { boxes.push_back({"message", {}, text}); }
     void showError(const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
     bool confirm(const QString& text) override
     {
         boxes.push_back({"confirm", {}, text});
-        return false;
+        return confirmAnswer;
     }
     void showErrorWithClose(const QString& title, const QString& text) override
     {
