@@ -185,7 +185,10 @@ double timeBaselineDeletes(const QString& path, int units)
     IMaster* master = cnn.master();
     QElapsedTimer t;
     fbCall(master, [&](ThrowStatusWrapper& st) {
-        ITransaction* tra = cnn.attachment()->startTransaction(&st, 0, nullptr);
+        // The same kind of transaction as the dataset's.
+        const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                     isc_tpb_rec_version, isc_tpb_nowait};
+        ITransaction* tra = cnn.attachment()->startTransaction(&st, sizeof tpb, tpb);
         IStatement* del = cnn.attachment()->prepare(&st, tra, 0, "DELETE FROM DMDV WHERE TT = ?", 3,
                                                     IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* in = del->getInputMetadata(&st);
