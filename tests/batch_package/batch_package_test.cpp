@@ -197,6 +197,34 @@ TEST_F(BatchPackageTest, EscStopsAfterTheCurrentUnit)
     EXPECT_TRUE(log.lines.last().contains(QStringLiteral("chưa làm 2"))) << log.lines.last().toStdString();
 }
 
+// A trigger may make a deletion do more than remove its row (here it notes
+// the order of deletions, which deleting in two steps would change): then
+// every unit is made from the master, with the deletions of "3.1", and says so.
+TEST_F(BatchPackageTest, ADmdvWithATriggerTakesThePlainWay)
+{
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    runIsql(master, QStringLiteral("create table XOA_LOG (N integer, TT bigint);\n"
+                                   "set term ^;\n"
+                                   "create trigger DMDV_AD for DMDV after delete as begin\n"
+                                   "  insert into XOA_LOG values ((select count(*) from XOA_LOG), old.TT);\n"
+                                   "end^\n"
+                                   "set term ;^\n"
+                                   "commit;\n"));
+    const auto out = runBatch({{3, {}, {}}, {8, {}, {}}});
+    EXPECT_EQ(out.made, 2) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(log.lines.filter(QStringLiteral("có trigger")).size(), 1);
+    for (qint64 tt : {3, 8}) {
+        SCOPED_TRACE(tt);
+        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+        const auto logged = [](const QString& path) {
+            return runIsql(path, QStringLiteral("set heading off;\nselect N, TT from XOA_LOG order by N;\n")).simplified();
+        };
+        EXPECT_EQ(logged(unpacked(unitFolder(tt))), logged(unpacked(manual)));
+        EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), databaseDigest(unpacked(manual)));
+    }
+}
+
 TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
 {
     const struct {
