@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
   zlib1g-dev libminizip-dev
+  libboost-dev
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core

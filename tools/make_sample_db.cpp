@@ -5,7 +5,7 @@
 //
 // Refuses to touch an existing file.
 
-#include "dmdv_row.h"
+#include "dmdv_message.h"
 #include "engine_process.h"
 
 #include <firebird/Interface.h>
@@ -90,10 +90,10 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-void setName(DmdvRow::Varchar& field, ISC_SHORT& null, const std::string& text)
+void setName(qen::dmdv::Varchar& field, ISC_SHORT& null, const std::string& text)
 {
     // Whole characters only: the names are Vietnamese, several bytes each.
-    size_t n = std::min<size_t>(text.size(), DmdvRow::kNameBytes);
+    size_t n = std::min<size_t>(text.size(), qen::dmdv::kNameBytes);
     while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
         --n;
     field.length = static_cast<ISC_USHORT>(n);
@@ -172,6 +172,7 @@ void run(const Options& o)
 
     // The unit row as the program itself reads and writes it.
     DmdvRow row(&st, master);
+    qen::dmdv::checkLayout(&st, row);
     IStatement* ins = att->prepare(&st, tra, 0, "INSERT INTO DMDV (TT, TEN_CQ1, TEN_CQ2, DULIEU) VALUES (?, ?, ?, ?)",
                                    3, IStatement::PREPARE_PREFETCH_METADATA);
 

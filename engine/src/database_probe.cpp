@@ -7,16 +7,20 @@
 #include "system_text.h"
 
 #include <firebird/Interface.h>
+#include <firebird/Message.h>
 
-#include <cstring>
 #include <functional>
-#include <vector>
 
 using namespace Firebird;
 
 namespace qen::script {
 
 namespace {
+
+// What probeState reads: both counts come cast to INTEGER and never null.
+FB_MESSAGE(StateRow, ThrowStatusWrapper,
+           (FB_INTEGER, shutdownMode)
+           (FB_INTEGER, userTables));
 
 // Ends an object quietly on the way out of a failure; when even that fails,
 // the handle drops our side of it.
@@ -81,12 +85,11 @@ DatabaseState probeState(const ClientSettings& client, const std::string& databa
                                                      " WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) AS INTEGER)"
                                                      " FROM RDB$DATABASE",
                                                      3, IStatement::PREPARE_PREFETCH_METADATA));
-            const fb::Handle<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
-            std::vector<unsigned char> row(meta->getMessageLength(&st));
-            fb::Handle<IResultSet> rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, meta.get(), 0));
-            if (rs->fetchNext(&st, row.data()) == IStatus::RESULT_OK) {
-                std::memcpy(&state.shutdownMode, row.data() + meta->getOffset(&st, 0), sizeof(int));
-                std::memcpy(&state.userTables, row.data() + meta->getOffset(&st, 1), sizeof(int));
+            StateRow row(&st, master);
+            fb::Handle<IResultSet> rs(stmt->openCursor(&st, tra.get(), nullptr, nullptr, row.getMetadata(), 0));
+            if (rs->fetchNext(&st, row.getData()) == IStatus::RESULT_OK) {
+                state.shutdownMode = row->shutdownMode;
+                state.userTables = row->userTables;
             }
             rs->close(&st);
             rs.forget();

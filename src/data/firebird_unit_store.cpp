@@ -1,7 +1,7 @@
 #include "firebird_unit_store.h"
 
 #include "connection.h"
-#include "dmdv_row.h"
+#include "dmdv_message.h"
 #include "errors.h"
 #include "fb_call.h"
 #include "fb_handle.h"
@@ -73,21 +73,21 @@ unsigned bytesPerChar(unsigned charSet)
 unsigned messageField(int field)
 {
     switch (field) {
-    case F::TT: return DmdvRow::kTT;
-    case F::TEN_CQ1: return DmdvRow::kTEN_CQ1;
-    case F::TEN_CQ2: return DmdvRow::kTEN_CQ2;
-    default: return DmdvRow::kDULIEU;
+    case F::TT: return dmdv::kTT;
+    case F::TEN_CQ1: return dmdv::kTEN_CQ1;
+    case F::TEN_CQ2: return dmdv::kTEN_CQ2;
+    default: return dmdv::kDULIEU;
     }
 }
 
-void setName(DmdvRow::Varchar& to, ISC_SHORT& null, const QVariant& v, int field)
+void setName(dmdv::Varchar& to, ISC_SHORT& null, const QVariant& v, int field)
 {
     null = v.isValid() ? 0 : -1;
     to.length = 0;
     if (!v.isValid())
         return;
     const QByteArray text = v.toString().toUtf8();
-    if (static_cast<unsigned>(text.size()) > DmdvRow::kNameBytes)
+    if (static_cast<unsigned>(text.size()) > dmdv::kNameBytes)
         throw Error(QStringLiteral("Giá trị của %1 quá dài").arg(F::fieldName(field)));
     to.length = static_cast<ISC_USHORT>(text.size());
     std::memcpy(to.str, text.constData(), static_cast<size_t>(text.size()));
@@ -129,7 +129,7 @@ UnitRow decode(const DmdvRow& m)
 void copyField(unsigned char* to, unsigned toOffset, unsigned toNull, const unsigned char* from, unsigned fromOffset,
                unsigned fromNull, unsigned field)
 {
-    std::memcpy(to + toOffset, from + fromOffset, DmdvRow::size(field));
+    std::memcpy(to + toOffset, from + fromOffset, dmdv::size(field));
     std::memcpy(to + toNull, from + fromNull, sizeof(ISC_SHORT));
 }
 
@@ -226,7 +226,7 @@ std::vector<UnitRow> FirebirdUnitStore::readAll()
         // length, whatever their character set), so each copies over whole.
         const fb::Handle<IMetadataBuilder> shape(meta->getBuilder(&st));
         for (int f : {int(F::TEN_CQ1), int(F::TEN_CQ2)})
-            shape->setLength(&st, static_cast<unsigned>(column[f]), DmdvRow::kNameBytes);
+            shape->setLength(&st, static_cast<unsigned>(column[f]), dmdv::kNameBytes);
         const fb::Handle<IMessageMetadata> out(shape->getMetadata(&st));
         std::array<unsigned, F::kFieldCount> offset;
         std::array<unsigned, F::kFieldCount> nullOffset;
@@ -236,6 +236,7 @@ std::vector<UnitRow> FirebirdUnitStore::readAll()
         }
         std::vector<unsigned char> buf(out->getMessageLength(&st));
         DmdvRow row(&st, master);
+        dmdv::checkLayout(&st, row);
         auto* to = reinterpret_cast<unsigned char*>(row.getData());
         fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction_.handle(), nullptr, nullptr, out.get(), 0));
 
@@ -243,7 +244,7 @@ std::vector<UnitRow> FirebirdUnitStore::readAll()
         while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
             for (int f = 0; f < F::kFieldCount; ++f) {
                 const unsigned m = messageField(f);
-                copyField(to, DmdvRow::offset(m), DmdvRow::nullOffset(m), buf.data(), offset[f], nullOffset[f], m);
+                copyField(to, dmdv::offset(m), dmdv::nullOffset(m), buf.data(), offset[f], nullOffset[f], m);
             }
             read.push_back(decode(row));
         }
@@ -274,6 +275,7 @@ FirebirdUnitStore::Prepared& FirebirdUnitStore::prepared(Kind kind)
         if (!newRow_) {
             newRow_ = std::make_unique<DmdvRow>(&st, master);
             oldRow_ = std::make_unique<DmdvRow>(&st, master);
+            dmdv::checkLayout(&st, *newRow_);
         }
         const QByteArray utf8 = sql.sql.toUtf8();
         p->statement.reset(connection_.attachment()->prepare(&st, transaction_.handle(), 0, utf8.constData(), 3,
@@ -330,7 +332,7 @@ void FirebirdUnitStore::send(Kind kind, const UnitRow& values, const UnitRow* ol
     const auto* asRead = reinterpret_cast<const unsigned char*>(oldRow_->getData());
     for (const Prepared::Param& param : p.params)
         copyField(p.buffer.data(), param.offset, param.nullOffset, param.old ? asRead : fresh,
-                  DmdvRow::offset(param.field), DmdvRow::nullOffset(param.field), param.field);
+                  dmdv::offset(param.field), dmdv::nullOffset(param.field), param.field);
 
     const quint64 affected = fbCall(connection_.master(), [&](ThrowStatusWrapper& st) -> quint64 {
         p.statement->execute(&st, transaction_.handle(), p.input.get(), p.buffer.data(), nullptr, nullptr);

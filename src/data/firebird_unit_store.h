@@ -9,7 +9,7 @@
 
 namespace qen {
 
-class DmdvRow;
+struct DmdvRow;
 class TConnection;
 class TTransaction;
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <firebird/Interface.h>
+#include <firebird/Message.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <type_traits>
+
+namespace qen {
+
+// The fixed DMDV row (TT, TEN_CQ1, TEN_CQ2, DULIEU) as a Firebird message:
+// its metadata and a buffer with a member and a null flag per field. Names
+// are 100 characters of UTF-8 (character set 4), 400 bytes. Headers only, so
+// the data layer, the sample-database tool and the script engine share it.
+FB_MESSAGE(DmdvRow, Firebird::ThrowStatusWrapper,
+           (FB_BIGINT, tt)
+           (FB_INTL_VARCHAR(400, 4), ten_cq1)
+           (FB_INTL_VARCHAR(400, 4), ten_cq2)
+           (FB_BLOB, dulieu));
+
+namespace dmdv {
+
+// The fields in the order of the message.
+enum Field : unsigned { kTT, kTEN_CQ1, kTEN_CQ2, kDULIEU, kFieldCount };
+
+using Varchar = decltype(DmdvRow::Type::ten_cq1);
+static_assert(std::is_same_v<Varchar, decltype(DmdvRow::Type::ten_cq2)>);
+inline constexpr unsigned kNameBytes = sizeof(Varchar::str);
+
+// Where a field's value and its null flag sit in DmdvRow::Type, and how many
+// bytes the value takes.
+inline unsigned offset(unsigned field)
+{
+    using T = DmdvRow::Type;
+    static constexpr unsigned at[] = {offsetof(T, tt), offsetof(T, ten_cq1), offsetof(T, ten_cq2), offsetof(T, dulieu)};
+    return at[field];
+}
+inline unsigned nullOffset(unsigned field)
+{
+    using T = DmdvRow::Type;
+    static constexpr unsigned at[] = {offsetof(T, ttNull), offsetof(T, ten_cq1Null), offsetof(T, ten_cq2Null),
+                                      offsetof(T, dulieuNull)};
+    return at[field];
+}
+inline unsigned size(unsigned field)
+{
+    static constexpr unsigned bytes[] = {sizeof(ISC_INT64), sizeof(Varchar), sizeof(Varchar), sizeof(ISC_QUAD)};
+    return bytes[field];
+}
+
+// The buffer goes to the engine as it is, read by the metadata's offsets:
+// both must place every field alike, or values land in the wrong field.
+inline void checkLayout(Firebird::ThrowStatusWrapper* status, const DmdvRow& row)
+{
+    Firebird::IMessageMetadata* meta = row.getMetadata();
+    if (meta->getCount(status) != kFieldCount || meta->getMessageLength(status) > sizeof(DmdvRow::Type))
+        throw std::logic_error("DMDV row layout differs from the engine's");
+    for (unsigned f = 0; f < kFieldCount; ++f) {
+        if (meta->getOffset(status, f) != offset(f) || meta->getNullOffset(status, f) != nullOffset(f))
+            throw std::logic_error("DMDV row layout differs from the engine's");
+    }
+}
+
+} // namespace dmdv
+
+} // namespace qen
