@@ -1,12 +1,15 @@
-// batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--folder DIR]
+// batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--threads T] [--folder DIR]
 //
 // Times packages for K units in one run (the batch command) against K times
 // the stock tools' way on the same master in the same run: `cp` of the master,
 // one DELETE keeping the unit in isql-fb, `gbak -b -g -l -ig`, `gbak -c -rep -o`
-// and `zip -1`. Without --master a sample of N units (100,000 by default) with
+// and `zip -1`. Units are made side by side on the hardware threads the process
+// may use (at most 8; run under `taskset -c 0,1` for a two-core machine's
+// figure). Without --master a sample of N units (100,000 by default) with
 // B-byte blobs (4 KiB) is made first. Reports both totals, their ratio and the
 // batch's peak memory.
 #include "batch_package_command.h"
+#include "hardware_threads.h"
 #include "bench_process.h"
 #include "engine_process.h"
 #include "ibescript_component.h"
@@ -23,6 +26,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
@@ -40,7 +44,8 @@ public:
 using qen::bench::copyFresh;
 using qen::bench::runProcess;
 
-double batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts)
+double batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
+             unsigned threads)
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
@@ -51,7 +56,12 @@ double batch(const QString& sourceFolder, const QString& resultFolder, const std
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
         units.push_back({tt, {}, {}});
-    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword});
+    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword,
+                                      [] {
+                                          return std::make_unique<qen::TIBEScriptComponent>(
+                                              nullptr, QStringLiteral(ENGINE_LIBRARY));
+                                      },
+                                      kPassword, threads});
     QElapsedTimer timer;
     timer.start();
     const auto out = command.run();
@@ -102,6 +112,7 @@ int main(int argc, char* argv[])
     int units = 100000;
     int blobBytes = 4096;
     int batchSize = 100;
+    unsigned threads = 0;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--master"))
@@ -112,6 +123,8 @@ int main(int argc, char* argv[])
             blobBytes = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--batch"))
             batchSize = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--threads"))
+            threads = args[i + 1].toUInt();
         else if (args[i] == QStringLiteral("--folder"))
             folder = args[i + 1];
     }
@@ -140,10 +153,12 @@ int main(int argc, char* argv[])
                     batchSize);
         std::fflush(stdout);
 
-        const double ours = batch(source, tmp.path() + QStringLiteral("/result"), tts);
+        const double ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, threads);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("batch command: %.2f s, peak memory %ld KiB\n", ours, usage.ru_maxrss);
+        std::printf("batch command: %.2f s (%u threads of %u hardware threads), peak memory %ld KiB\n", ours,
+                    threads ? threads : std::min(qen::hardwareThreads(), qen::BatchPackageCommand::kMaxThreads),
+                    qen::hardwareThreads(), usage.ru_maxrss);
         std::fflush(stdout);
         const double tools = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);
         std::printf("stock tools, one unit at a time: %.2f s\n", tools);

@@ -190,7 +190,9 @@ void TDERIREForm::batchPackageCommand()
         return;
     scripts_.setPassword(settings_.scriptPassword());
     BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(units), scripts_, log_,
-                                 monitor(), settings_.connectionPassword()});
+                                 monitor(), settings_.connectionPassword(),
+                                 [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
+                                 settings_.scriptPassword()});
     command.run();
 }
 

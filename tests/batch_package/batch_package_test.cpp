@@ -71,9 +71,15 @@ protected:
         scripts.setPassword(kPassword);
     }
 
-    qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units)
+    // One unit after the other, or side by side on that many threads.
+    qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
-        qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword});
+        qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword,
+                                          [] {
+                                              return std::make_unique<qen::TIBEScriptComponent>(
+                                                  nullptr, QStringLiteral(ENGINE_LIBRARY));
+                                          },
+                                          kPassword, threads});
         return command.run();
     }
 
@@ -132,12 +138,16 @@ protected:
 
 TEST_F(BatchPackageTest, EachUnitGetsWhatTheManualWayMakes)
 {
-    const auto out = runBatch({{2, {}, {}}, {5, {}, {}}, {9, {}, {}}});
+    // Side by side, one more unit than threads.
+    const auto out = runBatch({{2, {}, {}}, {5, {}, {}}, {9, {}, {}}}, 2);
     EXPECT_EQ(out.made, 3) << log.lines.join('\n').toStdString();
     EXPECT_EQ(out.failed, 0);
     EXPECT_EQ(resultEntries(), (QStringList{"2", "5", "9"})) << "the scratch copy is gone";
     EXPECT_EQ(fileHash(source + QStringLiteral("/ZAVEZO10.E")), masterHash);
     EXPECT_EQ(log.lines.filter(QStringLiteral(": xong")).size(), 3);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("] TT ")),
+              (QStringList{"[1/3] TT 2: xong", "[2/3] TT 5: xong", "[3/3] TT 9: xong"}))
+        << "the units' order, whichever ends first";
     EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("Kết quả: tạo được 3, lỗi 0, bỏ qua 0")));
     EXPECT_TRUE(log.lines.filter(QStringLiteral("gbak")).isEmpty()) << "engine lines stay out of the log";
 
@@ -167,8 +177,8 @@ TEST_F(BatchPackageTest, WorkDoneByHandIsSkippedAndAFailingUnitStopsNoOther)
     }
     const QByteArray handHash = fileHash(unitFolder(4) + QStringLiteral("/ZAVEZO10.E"));
 
-    // TT 77 is not in the master.
-    const auto out = runBatch({{77, {}, {}}, {4, {}, {}}, {6, {}, {}}});
+    // TT 77 is not in the master; side by side.
+    const auto out = runBatch({{77, {}, {}}, {4, {}, {}}, {6, {}, {}}}, 3);
     EXPECT_EQ(out.made, 1) << log.lines.join('\n').toStdString();
     EXPECT_EQ(out.failed, 1);
     EXPECT_EQ(out.skipped, 1);

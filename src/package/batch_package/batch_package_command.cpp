@@ -5,6 +5,8 @@
 #include "dataset.h"
 #include "dialogs.h"
 #include "errors.h"
+#include "hardware_threads.h"
+#include "ibescript_component.h"
 #include "log_line.h"
 #include "log_sink.h"
 #include "open_command.h"
@@ -22,6 +24,11 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,11 +90,12 @@ void openCopy(const QString& sourceFolder, const QString& folder, TConnection& c
 
 // "4. Tạo file" for the list open on `folder`; throws unless it ended done.
 void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
-                   PackageScripts& scripts, const QString& password, WorkMonitor& monitor)
+                   PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads = 0)
 {
     UnitLog log;
     const RedirectedLog redirected(scripts, log);
     Zipper zip;
+    zip.setThreadCount(zipThreads);
     CreatePackageCommand command(
         {[folder] { return folder; }, [sourceFolder] { return sourceFolder; }, cnn, units, scripts, zip, log, password,
          &monitor});
@@ -122,6 +130,11 @@ std::vector<int> rowsOutside(const TUnitDataSet& units, const std::unordered_set
 }
 
 } // namespace
+
+struct BatchPackageCommand::Result {
+    bool made = false;
+    QString error; // when not made
+};
 
 struct BatchPackageCommand::Source {
     QString folderText;   // what each unit's "2. Open" copies from
@@ -189,29 +202,60 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
             QDir(source.scratch).removeRecursively();
     });
 
+    // Each unit's line in the units' order, as soon as it and those before it are over.
+    std::vector<std::optional<Result>> results(static_cast<size_t>(total));
+    std::vector<int> todoRows;
     for (int k = 0; k < total; ++k) {
-        const Unit& u = c_.units[static_cast<size_t>(k)];
-        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(k + 1).arg(total).arg(u.tt);
-        if (skipped.count(u.tt)) {
-            ++out.skipped;
-            c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
-                                         .arg(resultFolder_ + u'/' + unitFolderName(u.tt), kDatabaseFileName));
-            continue;
+        if (!skipped.count(c_.units[static_cast<size_t>(k)].tt))
+            todoRows.push_back(k);
+    }
+    int reported = 0;
+    std::mutex resultsGuard;
+    const auto report = [&] {
+        const std::lock_guard lock(resultsGuard);
+        for (; reported < total; ++reported) {
+            const Unit& u = c_.units[static_cast<size_t>(reported)];
+            const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported + 1).arg(total).arg(u.tt);
+            if (skipped.count(u.tt)) {
+                ++out.skipped;
+                c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
+                                             .arg(resultFolder_ + u'/' + unitFolderName(u.tt), kDatabaseFileName));
+                continue;
+            }
+            const std::optional<Result>& r = results[static_cast<size_t>(reported)];
+            if (!r)
+                break;
+            if (r->made) {
+                ++out.made;
+                c_.log.appendLine(head + QStringLiteral("xong"));
+            } else {
+                ++out.failed;
+                c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
+            }
         }
-        if (c_.monitor.stopRequested()) {
-            out.stopped = true;
-            c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(k + 1).arg(total));
-            break;
+    };
+
+    const unsigned threads = std::min<unsigned>(c_.threads ? c_.threads : std::min(hardwareThreads(), kMaxThreads),
+                                                static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)));
+    if (c_.newBridge && threads > 1) {
+        makeSideBySide(todoRows, source, threads, results, resultsGuard, report);
+    } else {
+        for (int k : todoRows) {
+            report();
+            if (c_.monitor.stopRequested())
+                break;
+            const Result r = attempt(c_.units[static_cast<size_t>(k)], source, c_.scripts, c_.monitor, 0);
+            {
+                const std::lock_guard lock(resultsGuard);
+                results[static_cast<size_t>(k)] = r;
+            }
+            c_.monitor.pulse();
         }
-        try {
-            makeUnit(u, source);
-            ++out.made;
-            c_.log.appendLine(head + QStringLiteral("xong"));
-        } catch (const std::exception& e) {
-            ++out.failed;
-            c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + textOf(e)));
-        }
-        c_.monitor.pulse();
+    }
+    report();
+    if (reported < total) {
+        out.stopped = true;
+        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported + 1).arg(total));
     }
 
     const int notDone = total - out.made - out.failed - out.skipped;
@@ -260,7 +304,85 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
     return {scratch, scratch};
 }
 
-void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source)
+BatchPackageCommand::Result BatchPackageCommand::attempt(const Unit& unit, const Source& source,
+                                                         PackageScripts& scripts, WorkMonitor& monitor,
+                                                         unsigned zipThreads)
+{
+    try {
+        makeUnit(unit, source, scripts, monitor, zipThreads);
+        return {true, QString()};
+    } catch (const std::exception& e) {
+        return {false, textOf(e)};
+    } catch (...) {
+        return {false, QStringLiteral("lỗi không xác định")};
+    }
+}
+
+// Workers take the units in order, each through a bridge and scripts of its
+// own; this thread writes the lines and keeps the window alive meanwhile. Esc
+// lets the units under way end and starts no other.
+void BatchPackageCommand::makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
+                                         std::vector<std::optional<Result>>& results, std::mutex& guard,
+                                         const std::function<void()>& report)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> running{threads};
+    std::condition_variable changed;
+    const auto finish = [&](int k, Result r) {
+        {
+            const std::lock_guard lock(guard);
+            results[static_cast<size_t>(k)] = std::move(r);
+        }
+        changed.notify_one();
+    };
+    const auto work = [&] {
+        std::unique_ptr<TIBEScriptComponent> bridge;
+        std::unique_ptr<PackageScripts> scripts;
+        UnitLog unused;
+        NoWorkMonitor none; // only the main thread may pump window events
+        QString setUpError;
+        try {
+            bridge = c_.newBridge();
+            scripts = std::make_unique<PackageScripts>(*bridge, unused, std::function<void()>());
+            scripts->setPassword(c_.scriptPassword);
+        } catch (const std::exception& e) {
+            setUpError = textOf(e);
+        }
+        while (!stop) {
+            const size_t j = next++;
+            if (j >= todo.size())
+                break;
+            const int k = todo[j];
+            // One deflating thread each: the units already keep the cores busy.
+            finish(k, scripts ? attempt(c_.units[static_cast<size_t>(k)], source, *scripts, none, 1)
+                              : Result{false, setUpError});
+        }
+        scripts.reset();
+        bridge.reset();
+        --running;
+        changed.notify_one();
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back(work);
+    while (running > 0) {
+        {
+            std::unique_lock lock(guard);
+            changed.wait_for(lock, std::chrono::milliseconds(30));
+        }
+        report();
+        c_.monitor.pulse();
+        if (c_.monitor.stopRequested())
+            stop = true;
+    }
+    for (std::thread& t : workers)
+        t.join();
+}
+
+void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts,
+                                   WorkMonitor& monitor, unsigned zipThreads)
 {
     const QString folder = resultFolder_ + u'/' + unitFolderName(unit.tt);
     const bool existed = QFileInfo(folder).isDir();
@@ -282,7 +404,7 @@ void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source)
         TConnection cnn;
         TTransaction trans(cnn);
         TUnitDataSet units(cnn, trans);
-        openCopy(source.folderText, folder, cnn, units, c_.connectionPassword, c_.monitor);
+        openCopy(source.folderText, folder, cnn, units, c_.connectionPassword, monitor);
 
         // "3.1" keeping the unit as the master holds it, all at once: the copy
         // is of no use half-pruned.
@@ -307,7 +429,7 @@ void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source)
         if (kept == 0)
             throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
         units.removeRowsAtOnce(rowsOutside(units, {unit.tt}));
-        createPackage(folder, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
+        createPackage(folder, c_.sourceFolderText, cnn, units, scripts, c_.connectionPassword, monitor, zipThreads);
     }
     cleanUp.dismiss();
 }

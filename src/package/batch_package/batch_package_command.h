@@ -3,12 +3,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace qen {
 
 class LogSink;
 class PackageScripts;
+class TIBEScriptComponent;
 class WorkMonitor;
 
 // "Tạo file cho từng đơn vị đang hiện…": for each unit given, a folder named
@@ -26,8 +31,14 @@ class WorkMonitor;
 // The master, the result folder's own working copy and a unit folder that
 // already holds a working copy (work done by hand, skipped) are never touched.
 // A unit that fails leaves nothing of its own behind and does not stop the
-// others. The log gets a start line, one line per unit and a summary.
-// Main thread only; the scripts pump window events through the monitor.
+// others. The log gets a start line, one line per unit, in the units' order,
+// and a summary.
+//
+// Given a way to make bridges, several units are made side by side, each on a
+// thread of its own with a bridge and scripts of its own (the engine's time
+// per unit is mostly its own work on one core), while the calling thread
+// writes the log and pumps window events through the monitor. Without one,
+// one unit after the other through `scripts`. Call from the main thread.
 class BatchPackageCommand {
 public:
     struct Unit {
@@ -43,7 +54,13 @@ public:
         LogSink& log;
         WorkMonitor& monitor; // Esc stops the run after the current unit
         QString connectionPassword;
+        // Units side by side: a fresh bridge for each thread, and the script
+        // password for the scripts over it. None: one unit after the other.
+        std::function<std::unique_ptr<TIBEScriptComponent>()> newBridge = {};
+        QString scriptPassword = {};
+        unsigned threads = 0; // 0: one per hardware thread, at most kMaxThreads
     };
+    static constexpr unsigned kMaxThreads = 8;
     struct Outcome {
         int made = 0;
         int failed = 0;
@@ -64,8 +81,15 @@ public:
 private:
     struct Source;
     void check() const;
+    struct Result;
     Source prepareSource(const std::vector<const Unit*>& todo);
-    void makeUnit(const Unit& unit, const Source& source);
+    void makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
+                  unsigned zipThreads);
+    Result attempt(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
+                   unsigned zipThreads);
+    void makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
+                        std::vector<std::optional<Result>>& results, std::mutex& guard,
+                        const std::function<void()>& report);
 
     Context c_;
     QString resultFolder_;

@@ -12,12 +12,13 @@ namespace qen {
 namespace {
 
 // The run in progress: the library's callbacks carry no context, so they find
-// their component here. Main thread only, one run at a time.
-TIBESCDLLConnection* currentConnection = nullptr;
-bool running = false;
+// their component here. The library calls back on the thread that started the
+// run, so each thread has its own: one run at a time per thread.
+thread_local TIBESCDLLConnection* currentConnection = nullptr;
+thread_local bool running = false;
 // The first error raised inside a callback. It must not unwind through the
 // library's frames, so it waits here until the library has returned.
-std::exception_ptr pendingError;
+thread_local std::exception_ptr pendingError;
 
 QString fromLibrary(const char* text)
 {
