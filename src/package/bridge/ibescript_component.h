@@ -17,10 +17,12 @@ namespace qen {
 // it cannot be) and unloaded when the component is destroyed; IBEScriptDLL
 // only stores a name and never reloads.
 //
-// Contract: main UI thread only. One run at a time in the whole process: the
-// library's callbacks find their component through a single current
-// connection, so ExecuteScript refuses to start while a run is going on (a
-// handler that tries gets an error). A handler must not destroy the component.
+// Contract: a component is used on the thread that built it. One run at a
+// time per thread: the library calls back on the thread that started the run,
+// and the callbacks find their component through that thread's current
+// connection, so ExecuteScript refuses to start while a run is going on there
+// (a handler that tries gets an error). Threads may run components of their
+// own at the same time. A handler must not destroy the component.
 //
 // Events are raised only during ExecuteScript. An error raised by a handler,
 // or by the default script-error event, stops the script and comes out of

@@ -13,8 +13,9 @@ class TIBEScriptComponent;
 // Runs the backup and restore scripts through the bridge and turns its events
 // into log lines. It installs its handlers on the component it is given.
 //
-// Main thread only. The progress handler pumps pending window events, so the
-// caller must keep every other command out while a script runs.
+// Used on the thread of its component. On the main thread the progress
+// handler may pump pending window events, so the caller must keep every other
+// command out while a script runs; elsewhere it must be given none to run.
 class PackageScripts {
 public:
     PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log, std::function<void()> processEvents);
