@@ -2,7 +2,6 @@
 
 #include "ui_DERIRE.h"
 
-#include "batch_package_command.h"
 #include "command_runner.h"
 #include "create_package_command.h"
 #include "dialogs.h"
@@ -115,7 +114,28 @@ void TDERIREForm::btChap_nhanClick()
 
 void TDERIREForm::batchPackageClick()
 {
-    run(&TDERIREForm::batchPackageCommand);
+    if (busy_ || !qdmdv.active())
+        return;
+    // Asked before the window goes busy: the question is the operator's to answer at leisure.
+    bool go = false;
+    runCommand(dialogs_, applicationTitle(), [this, &go] {
+        // What the list shows, with what was typed into it.
+        qdmdv.checkBrowseMode();
+        batchUnits_.clear();
+        batchUnits_.reserve(static_cast<size_t>(qdmdv.rowCount()));
+        for (int row = 0; row < qdmdv.rowCount(); ++row) {
+            const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
+            if (tt.isValid())
+                batchUnits_.push_back({tt.toLongLong(), qdmdv.value(row, TUnitDataSet::TEN_CQ1).toString(),
+                                       qdmdv.value(row, TUnitDataSet::TEN_CQ2).toString()});
+        }
+        go = dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
+                                             "thư mục %2?")
+                                  .arg(batchUnits_.size())
+                                  .arg(trimFolderText(ui_->txtPath->text())));
+    });
+    if (go)
+        run(&TDERIREForm::batchPackageCommand);
 }
 
 void TDERIREForm::Button4Click()
@@ -169,27 +189,8 @@ void TDERIREForm::createPackageCommand()
 
 void TDERIREForm::batchPackageCommand()
 {
-    if (!qdmdv.active())
-        return;
-    // What the list shows, with what was typed into it.
-    qdmdv.checkBrowseMode();
-    std::vector<BatchPackageCommand::Unit> units;
-    units.reserve(static_cast<size_t>(qdmdv.rowCount()));
-    for (int row = 0; row < qdmdv.rowCount(); ++row) {
-        const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
-        if (!tt.isValid())
-            continue;
-        units.push_back({tt.toLongLong(), qdmdv.value(row, TUnitDataSet::TEN_CQ1).toString(),
-                         qdmdv.value(row, TUnitDataSet::TEN_CQ2).toString()});
-    }
-    const QString folder = trimFolderText(ui_->txtPath->text());
-    if (!dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
-                                         "thư mục %2?")
-                              .arg(units.size())
-                              .arg(folder)))
-        return;
     scripts_.setPassword(settings_.scriptPassword());
-    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(units), scripts_, log_,
+    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(batchUnits_), scripts_, log_,
                                  monitor(), settings_.connectionPassword(),
                                  [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
                                  settings_.scriptPassword()});

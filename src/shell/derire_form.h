@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch_package_command.h"
 #include "busy_work.h"
 #include "connection.h"
 #include "dataset.h"
@@ -86,6 +87,7 @@ private:
     Zipper Zip;
     PackageScripts scripts_;
     QAction batchPackage_;
+    std::vector<BatchPackageCommand::Unit> batchUnits_; // asked for, about to be made
     BusyWork* busy_ = nullptr; // the running command's, while there is one
     bool closeAsked_ = false;
 };
