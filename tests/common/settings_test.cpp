@@ -29,10 +29,10 @@ TEST_F(SettingsFile, QuotedValuesAreKeptWhole)
         const char* line;
         const char* value;
     } cases[] = {
-        {"ScriptPassword=plumbdove", "plumbdove"},
-        {"ScriptPassword = plumbdove \t", "plumbdove"},
-        {"ScriptPassword=\"plumb;dove7\"", "plumb;dove7"},
-        {"ScriptPassword=\"plumb;dove7\" ; a comment", "plumb;dove7"},
+        {"ScriptPassword=maplefern", "maplefern"},
+        {"ScriptPassword = maplefern \t", "maplefern"},
+        {"ScriptPassword=\"maple;fern7\"", "maple;fern7"},
+        {"ScriptPassword=\"maple;fern7\" ; a comment", "maple;fern7"},
         {"ScriptPassword=\" two ends \"", " two ends "},
         {"ScriptPassword=\"say \\\"hi\\\" \\\\o/\"", "say \"hi\" \\o/"},
         {"ScriptPassword=a,b", "a,b"},
@@ -55,11 +55,11 @@ TEST_F(SettingsFile, ACutOrBrokenValueIsAnErrorThatDoesNotShowIt)
         const char* text;
         int line;
     } cases[] = {
-        {"[Database]\nConnectionPassword=x\nScriptPassword=plumb;dove7\n", 3},
-        {"[Database]\nScriptPassword=plumb ;dove7\nConnectionPassword=x\n", 2},
-        {"[Database]\nConnectionPassword=x\nScriptPassword=\"plumb;dove7\n", 3},
-        {"[Database]\nConnectionPassword=x\nScriptPassword=\"plumb\"dove7\n", 3},
-        {"[Other]\nNote=plumb;dove7\n[Database]\nConnectionPassword=x\nScriptPassword=y\n", 2},
+        {"[Database]\nConnectionPassword=x\nScriptPassword=maple;fern7\n", 3},
+        {"[Database]\nScriptPassword=maple ;fern7\nConnectionPassword=x\n", 2},
+        {"[Database]\nConnectionPassword=x\nScriptPassword=\"maple;fern7\n", 3},
+        {"[Database]\nConnectionPassword=x\nScriptPassword=\"maple\"fern7\n", 3},
+        {"[Other]\nNote=maple;fern7\n[Database]\nConnectionPassword=x\nScriptPassword=y\n", 2},
     };
     for (const auto& c : cases) {
         write(c.text);
@@ -72,8 +72,8 @@ TEST_F(SettingsFile, ACutOrBrokenValueIsAnErrorThatDoesNotShowIt)
             } catch (const qen::Error& e) {
                 EXPECT_TRUE(e.text().contains(path)) << e.what();
                 EXPECT_TRUE(e.text().contains(QStringLiteral("dòng %1").arg(c.line))) << e.what();
-                EXPECT_FALSE(e.text().contains(QStringLiteral("dove7"))) << e.what();
-                EXPECT_FALSE(e.text().contains(QStringLiteral("plumb"))) << e.what();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("fern7"))) << e.what();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("maple"))) << e.what();
             }
         }
     }
@@ -96,7 +96,8 @@ TEST(ShippedSettings, HoldBothPasswords)
 {
     qen::Settings shipped(QStringLiteral(QEN_SHIPPED_SETTINGS));
     EXPECT_NO_THROW(shipped.check());
-    EXPECT_EQ(shipped.scriptPassword(), QStringLiteral("plumbdove"));
+    // Both are the SYSDBA account's of the same files; the value lives only in the file.
+    EXPECT_EQ(shipped.scriptPassword(), shipped.connectionPassword());
 }
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(PackageScriptsTest, PasswordTheParameterStringCannotCarryIsRefusedWithout
     }
 
     scripts.setPassword(kPassword);
-    for (const char* refused : {"plumb;dove7", ";", " lead", "trail\t", "line\nbreak", "cr\rx", "nul\x01x"}) {
+    for (const char* refused : {"maple;fern7", ";", " lead", "trail\t", "line\nbreak", "cr\rx", "nul\x01x"}) {
         SCOPED_TRACE(refused);
         const QString password = QString::fromUtf8(refused);
         try {
@@ -127,7 +127,7 @@ TEST_F(PackageScriptsTest, PasswordTheParameterStringCannotCarryIsRefusedWithout
         } catch (const qen::Error& e) {
             if (password.trimmed().size() > 1) // the text names ";" itself
                 EXPECT_FALSE(e.text().contains(password.trimmed())) << e.what();
-            EXPECT_FALSE(e.text().contains(QStringLiteral("dove7"))) << e.what();
+            EXPECT_FALSE(e.text().contains(QStringLiteral("fern7"))) << e.what();
         }
     }
     log.lines.clear();

@@ -232,7 +232,7 @@ TEST(StartupExits, ACutSettingsValueEndsStartUpWithABoxThatDoesNotShowIt)
     ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/shell_probe"), program));
     QFile ini(folder.filePath(QStringLiteral("qen10lic.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Database]\nConnectionPassword=plumbdove\nScriptPassword=plumb;dove7\n");
+    ini.write("[Database]\nConnectionPassword=maplefern\nScriptPassword=maple;fern7\n");
     ini.close();
 
     ProbeStart start;
@@ -244,7 +244,7 @@ TEST(StartupExits, ACutSettingsValueEndsStartUpWithABoxThatDoesNotShowIt)
         << output.toStdString();
     EXPECT_TRUE(output.endsWith(QStringLiteral("\nEXIT||1"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("WINDOW")));
-    EXPECT_FALSE(output.contains(QStringLiteral("dove7"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("fern7"))) << output.toStdString();
 }
 
 TEST(StartupExits, TheProgramItselfLeavesNoLibraryBesideIt)
