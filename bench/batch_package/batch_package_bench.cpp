@@ -55,7 +55,7 @@ double batch(const QString& sourceFolder, const QString& resultFolder, const std
     qen::NoWorkMonitor monitor;
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
-        units.push_back({tt, {}, {}});
+        units.push_back({tt});
     qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword,
                                       [] {
                                           return std::make_unique<qen::TIBEScriptComponent>(

@@ -49,6 +49,20 @@ namespace {
 
 const QString kPassword = QStringLiteral("bench-only");
 
+// The unit list open on a file, as "2. Open" leaves it.
+struct OpenList {
+    explicit OpenList(const QString& path)
+    {
+        cnn.setDatabase(path);
+        cnn.setPassword(kPassword);
+        cnn.open();
+        qdmdv.open();
+    }
+    TConnection cnn;
+    TTransaction trans{cnn};
+    TUnitDataSet qdmdv{cnn, trans};
+};
+
 struct QuietDialogs : Dialogs {
     void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
     void showError(const QString&, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
@@ -149,14 +163,8 @@ int listChild(const QString& path)
 {
     loadClientLibrary(kClientLibraryName);
     const long before = vmHwmKiB();
-    TConnection cnn;
-    TTransaction trans(cnn);
-    TUnitDataSet qdmdv(cnn, trans);
-    cnn.setDatabase(path);
-    cnn.setPassword(kPassword);
-    cnn.open();
-    qdmdv.open();
-    std::printf("%d %ld %ld\n", qdmdv.rowCount(), before, vmHwmKiB());
+    OpenList list(path);
+    std::printf("%d %ld %ld\n", list.qdmdv.rowCount(), before, vmHwmKiB());
     return 0;
 }
 
@@ -226,26 +234,13 @@ double timeKeepOnly(TUnitDataSet& qdmdv)
 
 double timeKeepOnly(const QString& path)
 {
-    TConnection cnn;
-    TTransaction trans(cnn);
-    TUnitDataSet qdmdv(cnn, trans);
-    cnn.setDatabase(path);
-    cnn.setPassword(kPassword);
-    cnn.open();
-    qdmdv.open();
-    return timeKeepOnly(qdmdv);
+    OpenList list(path);
+    return timeKeepOnly(list.qdmdv);
 }
 
 int storedRowCount(const QString& path)
 {
-    TConnection cnn;
-    TTransaction trans(cnn);
-    TUnitDataSet qdmdv(cnn, trans);
-    cnn.setDatabase(path);
-    cnn.setPassword(kPassword);
-    cnn.open();
-    qdmdv.open();
-    return qdmdv.rowCount();
+    return OpenList(path).qdmdv.rowCount();
 }
 
 // User and system CPU of this process, engine threads included.
@@ -265,16 +260,10 @@ int pruneChild(const QString& mode, const QString& path)
     double cpuBefore = 0; // the listing at open is not part of the timed work
 
     if (mode == QLatin1String("--keep-child")) {
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet qdmdv(cnn, trans);
-        cnn.setDatabase(path);
-        cnn.setPassword(kPassword);
-        cnn.open();
-        qdmdv.open();
-        rows = qdmdv.rowCount() - 1;
+        OpenList list(path);
+        rows = list.qdmdv.rowCount() - 1;
         cpuBefore = cpuMsSoFar();
-        ms = timeKeepOnly(qdmdv);
+        ms = timeKeepOnly(list.qdmdv);
     } else {
         rows = storedRowCount(path) - 1;
         cpuBefore = cpuMsSoFar();

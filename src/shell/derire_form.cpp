@@ -126,8 +126,7 @@ void TDERIREForm::batchPackageClick()
         for (int row = 0; row < qdmdv.rowCount(); ++row) {
             const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
             if (tt.isValid())
-                batchUnits_.push_back({tt.toLongLong(), qdmdv.value(row, TUnitDataSet::TEN_CQ1).toString(),
-                                       qdmdv.value(row, TUnitDataSet::TEN_CQ2).toString()});
+                batchUnits_.push_back({tt.toLongLong()});
         }
         go = dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
                                              "thư mục %2?")

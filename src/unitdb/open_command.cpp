@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "errors.h"
 #include "file_copy.h"
+#include "regular_file.h"
 #include "result_path.h"
 #include "separate_folders.h"
 #include "work_monitor.h"
@@ -14,30 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace qen {
-
-namespace {
-
-// What the master is when it is there but no regular file; empty otherwise.
-QString notARegularFile(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("là một thư mục");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("là một thiết bị");
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("là một đường ống (FIFO)");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("là một socket");
-    return QStringLiteral("không phải là file thường");
-}
-
-} // namespace
 
 void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
                     TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor)

@@ -139,7 +139,7 @@ protected:
 TEST_F(BatchPackageTest, EachUnitGetsWhatTheManualWayMakes)
 {
     // Side by side, one more unit than threads.
-    const auto out = runBatch({{2, {}, {}}, {5, {}, {}}, {9, {}, {}}}, 2);
+    const auto out = runBatch({{2}, {5}, {9}}, 2);
     EXPECT_EQ(out.made, 3) << log.lines.join('\n').toStdString();
     EXPECT_EQ(out.failed, 0);
     EXPECT_EQ(resultEntries(), (QStringList{"2", "5", "9"})) << "the scratch copy is gone";
@@ -178,7 +178,7 @@ TEST_F(BatchPackageTest, WorkDoneByHandIsSkippedAndAFailingUnitStopsNoOther)
     const QByteArray handHash = fileHash(unitFolder(4) + QStringLiteral("/ZAVEZO10.E"));
 
     // TT 77 is not in the master; side by side.
-    const auto out = runBatch({{77, {}, {}}, {4, {}, {}}, {6, {}, {}}}, 3);
+    const auto out = runBatch({{77}, {4}, {6}}, 3);
     EXPECT_EQ(out.made, 1) << log.lines.join('\n').toStdString();
     EXPECT_EQ(out.failed, 1);
     EXPECT_EQ(out.skipped, 1);
@@ -199,7 +199,7 @@ TEST_F(BatchPackageTest, EscStopsAfterTheCurrentUnit)
         if (line.startsWith(QStringLiteral("[1/3]")))
             monitor.stop = true;
     };
-    const auto out = runBatch({{3, {}, {}}, {1, {}, {}}, {8, {}, {}}});
+    const auto out = runBatch({{3}, {1}, {8}});
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.made, 1);
     EXPECT_TRUE(QFileInfo::exists(unitFolder(3) + QStringLiteral("/QEN10LIC.ZIP")));
@@ -220,7 +220,7 @@ TEST_F(BatchPackageTest, ADmdvWithATriggerTakesThePlainWay)
                                    "end^\n"
                                    "set term ;^\n"
                                    "commit;\n"));
-    const auto out = runBatch({{3, {}, {}}, {8, {}, {}}});
+    const auto out = runBatch({{3}, {8}});
     EXPECT_EQ(out.made, 2) << log.lines.join('\n').toStdString();
     EXPECT_EQ(log.lines.filter(QStringLiteral("có trigger")).size(), 1);
     for (qint64 tt : {3, 8}) {
@@ -243,10 +243,10 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
         std::vector<Unit> units;
         QString expected;
     } cases[] = {
-        {"twin TT", result, {{2, "a", {}}, {3, {}, {}}, {2, "b", {}}}, QStringLiteral("TT = 2 có nhiều dòng")},
+        {"twin TT", result, {{2}, {3}, {2}}, QStringLiteral("TT = 2 có nhiều dòng")},
         {"no units", result, {}, QStringLiteral("không có đơn vị nào")},
-        {"empty result folder", QStringLiteral("  "), {{2, {}, {}}}, QStringLiteral("Unable to create directory")},
-        {"the source folder", source + u'/', {{2, {}, {}}}, QString()},
+        {"empty result folder", QStringLiteral("  "), {{2}}, QStringLiteral("Unable to create directory")},
+        {"the source folder", source + u'/', {{2}}, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

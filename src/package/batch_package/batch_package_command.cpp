@@ -11,6 +11,7 @@
 #include "log_sink.h"
 #include "open_command.h"
 #include "package_scripts.h"
+#include "regular_file.h"
 #include "result_path.h"
 #include "separate_folders.h"
 #include "table_triggers.h"
@@ -138,7 +139,7 @@ struct BatchPackageCommand::Result {
 
 struct BatchPackageCommand::Source {
     QString folderText;   // what each unit's "2. Open" copies from
-    QString scratch;      // the scratch folder to remove at the end, if one was made
+    bool scratch = false; // a folder of ours, removed at the end
 };
 
 BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context)) {}
@@ -154,11 +155,10 @@ void BatchPackageCommand::check() const
         throw Error(QStringLiteral("Unable to create directory"));
     requireSeparateFolders(c_.sourceFolderText, c_.resultFolderText);
     const QString master = resultPath(c_.sourceFolderText, kDatabaseFileName);
-    const QFileInfo info(master);
-    if (!info.exists())
+    if (const QString what = notARegularFile(master); !what.isEmpty())
+        throw Error(QStringLiteral("File gốc %1 %2, không phải file dữ liệu").arg(master, what));
+    if (!QFileInfo::exists(master))
         throw Error(QStringLiteral("File: ") + master + QStringLiteral(" không có!"));
-    if (!info.isFile())
-        throw Error(QStringLiteral("File: %1 không phải là một file dữ liệu (là thư mục hoặc thiết bị)").arg(master));
     if (c_.units.empty())
         throw Error(QStringLiteral("Danh sách không có đơn vị nào để tạo file"));
     std::unordered_map<std::int64_t, int> count;
@@ -184,31 +184,30 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
                           .arg(resultFolder_));
 
     // Work done by hand is left as it is.
-    std::vector<const Unit*> todo;
+    std::vector<int> todoRows;
     std::unordered_set<std::int64_t> skipped;
-    for (const Unit& u : c_.units) {
-        if (QFileInfo::exists(resultFolder_ + u'/' + unitFolderName(u.tt) + u'/' + kDatabaseFileName))
-            skipped.insert(u.tt);
-        else
-            todo.push_back(&u);
+    std::unordered_set<std::int64_t> todo;
+    for (int k = 0; k < total; ++k) {
+        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+        if (QFileInfo::exists(resultFolder_ + u'/' + unitFolderName(tt) + u'/' + kDatabaseFileName)) {
+            skipped.insert(tt);
+        } else {
+            todo.insert(tt);
+            todoRows.push_back(k);
+        }
     }
 
     Outcome out;
-    Source source{c_.sourceFolderText, QString()};
+    Source source{c_.sourceFolderText, false};
     if (!todo.empty() && !c_.monitor.stopRequested())
         source = prepareSource(todo);
     const auto dropScratch = qScopeGuard([&] {
-        if (!source.scratch.isEmpty())
-            QDir(source.scratch).removeRecursively();
+        if (source.scratch)
+            QDir(source.folderText).removeRecursively();
     });
 
     // Each unit's line in the units' order, as soon as it and those before it are over.
     std::vector<std::optional<Result>> results(static_cast<size_t>(total));
-    std::vector<int> todoRows;
-    for (int k = 0; k < total; ++k) {
-        if (!skipped.count(c_.units[static_cast<size_t>(k)].tt))
-            todoRows.push_back(k);
-    }
     int reported = 0;
     std::mutex resultsGuard;
     const auto report = [&] {
@@ -269,11 +268,11 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
 
 // One copy of the master cut down to the batch's units and compacted, for
 // every unit to start from; the master itself where that would not be the same.
-BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector<const Unit*>& todo)
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo)
 {
     const QString scratch = resultFolder_ + u'/' + kScratchFolderName;
     QDir(scratch).removeRecursively(); // what a killed run left
-    Source plain{c_.sourceFolderText, QString()};
+    const Source plain{c_.sourceFolderText, false};
     try {
         if (!QDir().mkpath(scratch))
             throw Error(QStringLiteral("không tạo được thư mục %1").arg(scratch));
@@ -288,10 +287,7 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
             QDir(scratch).removeRecursively();
             return plain;
         }
-        std::unordered_set<std::int64_t> keep;
-        for (const Unit* u : todo)
-            keep.insert(u->tt);
-        units.removeRowsAtOnce(rowsOutside(units, keep));
+        units.removeRowsAtOnce(rowsOutside(units, todo));
         createPackage(scratch, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
     } catch (const std::exception& e) {
         // Slower, not worse: every unit then starts from the master.
@@ -301,7 +297,7 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
         QDir(scratch).removeRecursively();
         return plain;
     }
-    return {scratch, scratch};
+    return {scratch, true};
 }
 
 BatchPackageCommand::Result BatchPackageCommand::attempt(const Unit& unit, const Source& source,

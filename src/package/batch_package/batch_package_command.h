@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace qen {
@@ -41,10 +42,10 @@ class WorkMonitor;
 // one unit after the other through `scripts`. Call from the main thread.
 class BatchPackageCommand {
 public:
+    // A unit is taken from the master by its TT: the names the list shows may
+    // have been edited in the working copy.
     struct Unit {
         std::int64_t tt = 0;
-        QString name1;
-        QString name2;
     };
     struct Context {
         QString sourceFolderText; // txtPathS
@@ -82,7 +83,7 @@ private:
     struct Source;
     void check() const;
     struct Result;
-    Source prepareSource(const std::vector<const Unit*>& todo);
+    Source prepareSource(const std::unordered_set<std::int64_t>& todo);
     void makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
                   unsigned zipThreads);
     Result attempt(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
