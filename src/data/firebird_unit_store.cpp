@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Firebird;
@@ -326,8 +327,15 @@ void FirebirdUnitStore::remove(const UnitRow& old, quint64 expected)
 void FirebirdUnitStore::send(Kind kind, const UnitRow& values, const UnitRow* old, quint64 expected)
 {
     Prepared& p = prepared(kind);
-    encode(values, *newRow_);
-    encode(old ? *old : UnitRow(), *oldRow_);
+    // Only the rows the statement's parameters read: a delete takes old values alone.
+    const auto reads = [&p](bool fromOld) {
+        return std::any_of(p.params.begin(), p.params.end(),
+                           [fromOld](const Prepared::Param& param) { return param.old == fromOld; });
+    };
+    if (reads(false))
+        encode(values, *newRow_);
+    if (reads(true))
+        encode(old ? *old : UnitRow(), *oldRow_);
     const auto* fresh = reinterpret_cast<const unsigned char*>(newRow_->getData());
     const auto* asRead = reinterpret_cast<const unsigned char*>(oldRow_->getData());
     for (const Prepared::Param& param : p.params)
