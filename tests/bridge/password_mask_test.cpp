@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"emptyValue", QStringLiteral("Password=; User=SYSDBA"), QStringLiteral("Password=*****; User=SYSDBA")},
         MaskCase{"noPassword", QStringLiteral("select 1 from rdb$database"),
                  QStringLiteral("select 1 from rdb$database")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

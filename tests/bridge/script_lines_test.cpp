@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"blankLinesKept", QStringLiteral("\r\ra\r\n\r\n"), {"", "", "a", ""}},
                       SplitCase{"onlyBreak", QStringLiteral("\r\n"), {""}},
                       SplitCase{"vietnamese", QStringLiteral("Lỗi\rđã xong"), {"Lỗi", "đã xong"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ScriptLines, SetTextReplacesAndAssignOfListKeepsLines)
 {

@@ -432,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "qdmdv: Type mismatch for field 'DULIEU', expecting: Blob actual: WideString"},
         BadSchema{"NoName2", "CREATE TABLE DMDV (TT BIGINT NOT NULL, TEN_CQ1 VARCHAR(100), DULIEU BLOB);",
                   "qdmdv: Field 'TEN_CQ2' not found"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ConnectionTest, FailuresLeaveItClosedAndNeverShowThePassword)
 {

@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptySourcePath",
                 "execute ibeblock as begin " + kCb + "ibec_RestoreDatabase('', '/b', 'clientlib=x', cb); end", 2,
                 22, "đường dẫn nguồn rỗng"}),
-    [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
 
 TEST(ScriptLanguage, ErrorInTheProgramScriptNamesItsLine)
 {

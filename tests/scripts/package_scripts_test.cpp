@@ -89,8 +89,9 @@ TEST_F(PackageScriptsTest, EngineErrorAddsExactlyOneLineAndStops)
     // The engine's text has several lines ("I/O error ..." then "-No such file ..."): one log line all the same.
     for (const QString& l : log.lines) {
         EXPECT_FALSE(l.contains(u'\n') || l.contains(u'\r')) << l.toStdString();
-        if (l.startsWith(QStringLiteral("Lỗi: ")))
+        if (l.startsWith(QStringLiteral("Lỗi: "))) {
             EXPECT_TRUE(l.contains(QStringLiteral(" -"))) << "not the engine's whole text: " << l.toStdString();
+        }
     }
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/x.BK")));
     expectNoSecretsLogged();
@@ -125,8 +126,9 @@ TEST_F(PackageScriptsTest, PasswordTheParameterStringCannotCarryIsRefusedWithout
             scripts.setPassword(password);
             ADD_FAILURE() << "accepted";
         } catch (const qen::Error& e) {
-            if (password.trimmed().size() > 1) // the text names ";" itself
+            if (password.trimmed().size() > 1) { // the text names ";" itself
                 EXPECT_FALSE(e.text().contains(password.trimmed())) << e.what();
+            }
             EXPECT_FALSE(e.text().contains(QStringLiteral("fern7"))) << e.what();
         }
     }

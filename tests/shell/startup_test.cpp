@@ -180,7 +180,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
 
 TEST(StartupExits, ClosingTheWindowEndsTheProgram)
 {
-    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {{QStringLiteral("QEN_PROBE_CLOSE=close")}});
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {{QStringLiteral("QEN_PROBE_CLOSE=close")}, {}, {}, {}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
 }

@@ -83,7 +83,7 @@ TEST(LibraryLoader, RealFileLoadsByPath)
 
 TEST(LibraryLoader, MissingLibraryGivesNoSuchFile)
 {
-    for (const QString name : {QStringLiteral("/no/such/folder/lib.so"), QStringLiteral("NoSuchLibrary.dll"),
+    for (const QString& name : {QStringLiteral("/no/such/folder/lib.so"), QStringLiteral("NoSuchLibrary.dll"),
                                QStringLiteral("C:\\NoSuchLibrary.dll"), QString()}) {
         SCOPED_TRACE(name.toStdString());
         qen::LibraryLoadError error;

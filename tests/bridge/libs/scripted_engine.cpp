@@ -18,7 +18,7 @@ bool lastScriptWasNull = false;
 std::string record;
 IBESProgressCallback savedProgress = nullptr;
 
-std::vector<std::string> split(const std::string& text, const std::string& separator)
+[[maybe_unused]] std::vector<std::string> split(const std::string& text, const std::string& separator)
 {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
@@ -31,7 +31,7 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     }
 }
 
-const char* argument(const std::vector<std::string>& fields, std::size_t index)
+[[maybe_unused]] const char* argument(const std::vector<std::string>& fields, std::size_t index)
 {
     if (index >= fields.size() || fields[index] == "<null>")
         return nullptr;

@@ -60,8 +60,9 @@ protected:
     void openWorkingCopy(const QString& folder)
     {
         const QString working = folder + QStringLiteral("/ZAVEZO10.E");
-        if (!QFile::exists(working))
+        if (!QFile::exists(working)) {
             ASSERT_TRUE(QFile::copy(master, working));
+        }
         cnn.close();
         cnn.setDatabase(working);
         cnn.open();
