@@ -1,6 +1,7 @@
 # Walks every folder added so far, in the order it was added, and for each
 # target of ours:
-# - links the warning flags (qen_warnings), so no target is built without them;
+# - links the warning flags (qen_warnings) and the hardening (qen_hardening),
+#   so no target is built without them;
 # - checks what it links: a target of ours that no folder defines, or one that a
 #   folder added later defines, is a configure error naming both. Folders are
 #   thus added in dependency order, and a missing one cannot go unnoticed.
@@ -34,7 +35,7 @@ function(qen_check_targets top)
         get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
       elseif(type MATCHES "LIBRARY$|^EXECUTABLE$")
         get_target_property(links ${t} LINK_LIBRARIES)
-        target_link_libraries(${t} PRIVATE qen_warnings)
+        target_link_libraries(${t} PRIVATE qen_warnings qen_hardening)
       else()
         continue()
       endif()

@@ -20,10 +20,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QEN_PROJECT_URL})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
-# The linked libraries come from dpkg-shlibdeps; the embedded engine is loaded
-# by name at run time, so it is named here.
+# The linked libraries come from dpkg-shlibdeps. The program loads the
+# embedded engine by name at run time, so it is named here, unless the sample
+# generator links the client and shlibdeps names it already.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+get_target_property(_qen_sample_links make_sample_db LINK_LIBRARIES)
+if(fbclient IN_LIST _qen_sample_links)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 
 # With DESTDIR, CPack installs below CPACK_INSTALL_PREFIX, else CMAKE_INSTALL_PREFIX.

@@ -431,7 +431,7 @@ TEST_F(ZipperTest, FolderThatCannotTakeThePackage)
     }
     expectError([&] { zip.setFileName(package); }, QStringLiteral("Không tạo được file nén: "), package);
     if (root)
-        std::system(("chattr -i '" + lockedName + "'").constData());
+        EXPECT_EQ(std::system(("chattr -i '" + lockedName + "'").constData()), 0);
     else
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(QFileInfo::exists(package));

@@ -39,7 +39,8 @@ control)
   echo "Depends: $depends"
   # Loaded by name at run time, so only named by hand; the Qt libraries come from the linked ones.
   for p in libfbclient2 firebird3.0-server-core libqt6widgets6 libqt6gui6 libqt6core6 zlib1g libminizip1; do
-    grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+    n=$(tr ',' '\n' <<<"$depends" | grep -Ec "^ *$p( |$)" || true)
+    [ "$n" = 1 ] || fail "Depends names $p $n times"
   done
   grep -qx /etc/qen10lic/qen10lic.ini "$work/control/conffiles" || fail "the settings file is not a conffile"
   [ "$(stat -c %a "$root/etc/qen10lic/qen10lic.ini")" = 644 ] || fail "the settings file is not readable by its users"
@@ -53,8 +54,13 @@ control)
   ;;
 
 lintian)
-  # Offline, on the one .deb; an error or a warning fails the run.
-  lintian --no-cfg --fail-on error,warning --display-info "$work/package.deb"
+  # Offline, on the one .deb; an error or a warning fails the run, and so does
+  # any hardening tag, though lintian files those as information only.
+  code=0
+  out=$(lintian --no-cfg --fail-on error,warning -I --pedantic "$work/package.deb" 2>&1) || code=$?
+  printf '%s\n' "$out"
+  [ "$code" = 0 ] || fail "lintian exit code $code"
+  ! grep -E '^[EWIP]: [^ ]+: hardening-' <<<"$out" || fail "binaries without the distribution's hardening"
   ;;
 
 desktop)

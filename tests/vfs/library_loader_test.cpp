@@ -44,7 +44,11 @@ public:
     {
         EXPECT_EQ(::chdir(QFile::encodeName(path).constData()), 0);
     }
-    ~CurrentDirectory() { (void)::chdir(QFile::encodeName(saved_).constData()); }
+    ~CurrentDirectory()
+    {
+        if (::chdir(QFile::encodeName(saved_).constData()) != 0)
+            ADD_FAILURE() << "cannot go back to " << saved_.toStdString();
+    }
 
 private:
     QString saved_;
