@@ -14,7 +14,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 using namespace Firebird;
 
@@ -37,8 +39,6 @@ const QString FirebirdUnitStore::kDeleteSql = QStringLiteral("DELETE FROM DMDV\n
 namespace {
 
 using F = UnitFields;
-
-constexpr int kNameLength = 100;
 
 // How the grid's data layer would name a column type it did not expect.
 QString typeName(unsigned type, int scale, int subType, unsigned charSet)
@@ -67,17 +67,6 @@ unsigned bytesPerChar(unsigned charSet)
     case 3: return 3; // UNICODE_FSS
     case 4: return 4; // UTF8
     default: return 1;
-    }
-}
-
-// Our field number in the row message.
-unsigned messageField(int field)
-{
-    switch (field) {
-    case F::TT: return dmdv::kTT;
-    case F::TEN_CQ1: return dmdv::kTEN_CQ1;
-    case F::TEN_CQ2: return dmdv::kTEN_CQ2;
-    default: return dmdv::kDULIEU;
     }
 }
 
@@ -134,6 +123,87 @@ void copyField(unsigned char* to, unsigned toOffset, unsigned toNull, const unsi
     std::memcpy(to + toNull, from + fromNull, sizeof(ISC_SHORT));
 }
 
+// The query's output column of each fixed field, -1 where it has none; the
+// first of that name when several share it.
+using FieldColumns = std::array<int, F::kFieldCount>;
+
+FieldColumns fieldColumns(ThrowStatusWrapper& st, IMessageMetadata* meta)
+{
+    FieldColumns column;
+    column.fill(-1);
+    const unsigned count = meta->getCount(&st);
+    for (unsigned i = 0; i < count; ++i) {
+        const int f = F::fieldIndex(QString::fromUtf8(meta->getField(&st, i)));
+        if (f >= 0 && column[f] < 0)
+            column[f] = static_cast<int>(i);
+    }
+    return column;
+}
+
+// Why the query's column cannot hold the field as the row message does, or
+// empty when it can: the message's type, an integer also with its scale, a
+// name in any character set but bytes and of the names' length.
+QString columnMismatch(ThrowStatusWrapper& st, IMessageMetadata* meta, int column, IMessageMetadata* rowMeta,
+                       int field)
+{
+    if (column < 0)
+        return QStringLiteral("Field '%1' not found").arg(F::fieldName(field));
+    const unsigned i = static_cast<unsigned>(column);
+    const unsigned f = static_cast<unsigned>(field);
+    const unsigned type = meta->getType(&st, i) & ~1u;
+    const unsigned wanted = rowMeta->getType(&st, f) & ~1u;
+    const int scale = meta->getScale(&st, i);
+    const unsigned charSet = meta->getCharSet(&st, i);
+    const bool fits = type == wanted && (type != SQL_INT64 || scale == rowMeta->getScale(&st, f))
+                   && (type != SQL_VARYING || charSet != 1);
+    if (!fits)
+        return QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+            .arg(F::fieldName(field),
+                 typeName(wanted, rowMeta->getScale(&st, f), rowMeta->getSubType(&st, f), rowMeta->getCharSet(&st, f)),
+                 typeName(type, scale, meta->getSubType(&st, i), charSet));
+    if (type == SQL_VARYING) {
+        const unsigned chars = meta->getLength(&st, i) / bytesPerChar(charSet);
+        if (chars != static_cast<unsigned>(F::kNameLength))
+            return QStringLiteral("Size mismatch for field '%1', expecting: %2 actual: %3")
+                .arg(F::fieldName(field))
+                .arg(F::kNameLength)
+                .arg(chars);
+    }
+    return {};
+}
+
+// Every row of the query, each fixed field copied whole into the row message
+// and decoded from there.
+std::vector<UnitRow> fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* transaction,
+                               IMessageMetadata* meta, const FieldColumns& column, DmdvRow& row)
+{
+    // The names arrive in the row message's length, whatever their character
+    // set, so that each field copies over as it is.
+    const fb::Handle<IMetadataBuilder> shape(meta->getBuilder(&st));
+    for (int f : {int(F::TEN_CQ1), int(F::TEN_CQ2)})
+        shape->setLength(&st, static_cast<unsigned>(column[f]), dmdv::kNameBytes);
+    const fb::Handle<IMessageMetadata> out(shape->getMetadata(&st));
+    std::array<unsigned, F::kFieldCount> offset;
+    std::array<unsigned, F::kFieldCount> nullOffset;
+    for (int f = 0; f < F::kFieldCount; ++f) {
+        offset[f] = out->getOffset(&st, static_cast<unsigned>(column[f]));
+        nullOffset[f] = out->getNullOffset(&st, static_cast<unsigned>(column[f]));
+    }
+    std::vector<unsigned char> buf(out->getMessageLength(&st));
+    auto* to = reinterpret_cast<unsigned char*>(row.getData());
+    fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction, nullptr, nullptr, out.get(), 0));
+
+    std::vector<UnitRow> read;
+    while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
+        for (unsigned f = 0; f < dmdv::kFieldCount; ++f)
+            copyField(to, dmdv::offset(f), dmdv::nullOffset(f), buf.data(), offset[f], nullOffset[f], f);
+        read.push_back(decode(row));
+    }
+    cursor->close(&st);
+    cursor.forget();
+    return read;
+}
+
 } // namespace
 
 // A statement with an input message assembled from the row message's fields
@@ -175,83 +245,16 @@ std::vector<UnitRow> FirebirdUnitStore::readAll()
         fb::Handle<IStatement> stmt(connection_.attachment()->prepare(
             &st, transaction_.handle(), 0, sql.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA));
         const fb::Handle<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
-
-        // Where each fixed field sits in the query's output, checked against its type.
-        std::array<int, F::kFieldCount> column;
-        column.fill(-1);
-        const unsigned count = meta->getCount(&st);
-        for (unsigned i = 0; i < count; ++i) {
-            const int f = F::fieldIndex(QString::fromUtf8(meta->getField(&st, i)));
-            if (f >= 0 && column[f] < 0)
-                column[f] = static_cast<int>(i);
-        }
-        for (int f = 0; f < F::kFieldCount; ++f) {
-            if (column[f] < 0)
-                fail(QStringLiteral("Field '%1' not found").arg(F::fieldName(f)));
-            const unsigned i = static_cast<unsigned>(column[f]);
-            const unsigned type = meta->getType(&st, i);
-            const int scale = meta->getScale(&st, i);
-            const unsigned charSet = meta->getCharSet(&st, i);
-            const QString actual = typeName(type, scale, meta->getSubType(&st, i), charSet);
-            bool fits = false;
-            QString expected;
-            switch (f) {
-            case F::TT:
-                fits = type == SQL_INT64 && scale == 0;
-                expected = QStringLiteral("LargeInt");
-                break;
-            case F::TEN_CQ1:
-            case F::TEN_CQ2:
-                fits = type == SQL_VARYING && charSet != 1;
-                expected = QStringLiteral("WideString");
-                break;
-            case F::DULIEU:
-                fits = type == SQL_BLOB;
-                expected = QStringLiteral("Blob");
-                break;
-            }
-            if (!fits)
-                fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                         .arg(F::fieldName(f), expected, actual));
-            if (f == F::TEN_CQ1 || f == F::TEN_CQ2) {
-                const unsigned chars = meta->getLength(&st, i) / bytesPerChar(charSet);
-                if (chars != kNameLength)
-                    fail(QStringLiteral("Size mismatch for field '%1', expecting: %2 actual: %3")
-                             .arg(F::fieldName(f))
-                             .arg(kNameLength)
-                             .arg(chars));
-            }
-        }
-
-        // The fixed fields arrive as the row message has them (names in its
-        // length, whatever their character set), so each copies over whole.
-        const fb::Handle<IMetadataBuilder> shape(meta->getBuilder(&st));
-        for (int f : {int(F::TEN_CQ1), int(F::TEN_CQ2)})
-            shape->setLength(&st, static_cast<unsigned>(column[f]), dmdv::kNameBytes);
-        const fb::Handle<IMessageMetadata> out(shape->getMetadata(&st));
-        std::array<unsigned, F::kFieldCount> offset;
-        std::array<unsigned, F::kFieldCount> nullOffset;
-        for (int f = 0; f < F::kFieldCount; ++f) {
-            offset[f] = out->getOffset(&st, static_cast<unsigned>(column[f]));
-            nullOffset[f] = out->getNullOffset(&st, static_cast<unsigned>(column[f]));
-        }
-        std::vector<unsigned char> buf(out->getMessageLength(&st));
         DmdvRow row(&st, master);
         dmdv::checkLayout(&st, row);
-        auto* to = reinterpret_cast<unsigned char*>(row.getData());
-        fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction_.handle(), nullptr, nullptr, out.get(), 0));
 
-        std::vector<UnitRow> read;
-        while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
-            for (int f = 0; f < F::kFieldCount; ++f) {
-                const unsigned m = messageField(f);
-                copyField(to, dmdv::offset(m), dmdv::nullOffset(m), buf.data(), offset[f], nullOffset[f], m);
-            }
-            read.push_back(decode(row));
+        const FieldColumns columns = fieldColumns(st, meta.get());
+        for (int f = 0; f < F::kFieldCount; ++f) {
+            const QString mismatch = columnMismatch(st, meta.get(), columns[f], row.getMetadata(), f);
+            if (!mismatch.isEmpty())
+                fail(mismatch);
         }
-        cursor->close(&st);
-        cursor.forget();
-        return read;
+        return fetchRows(st, stmt.get(), transaction_.handle(), meta.get(), columns, row);
     });
 }
 
@@ -290,7 +293,7 @@ FirebirdUnitStore::Prepared& FirebirdUnitStore::prepared(Kind kind)
             const int f = F::fieldIndex(old ? name.mid(4) : name);
             if (f < 0)
                 throw Error(QStringLiteral("Tham số %1 không phải là trường của DMDV").arg(name));
-            const unsigned m = messageField(f);
+            const unsigned m = static_cast<unsigned>(f);
             builder->setType(&st, i, row->getType(&st, m));
             builder->setSubType(&st, i, row->getSubType(&st, m));
             builder->setLength(&st, i, row->getLength(&st, m));

@@ -4,20 +4,23 @@ namespace qen {
 
 namespace {
 
-const char* const kFieldNames[UnitFields::kFieldCount] = {"TT", "TEN_CQ1", "TEN_CQ2", "DULIEU"};
-constexpr int kNameLength = 100;
+QLatin1String nameOf(int field)
+{
+    const std::string_view name = UnitFields::kFieldNames[static_cast<size_t>(field)];
+    return QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 } // namespace
 
 QString UnitFields::fieldName(int field)
 {
-    return field >= 0 && field < kFieldCount ? QString::fromLatin1(kFieldNames[field]) : QString();
+    return field >= 0 && field < kFieldCount ? QString(nameOf(field)) : QString();
 }
 
 int UnitFields::fieldIndex(const QString& name)
 {
     for (int i = 0; i < kFieldCount; ++i) {
-        if (name.compare(QLatin1String(kFieldNames[i]), Qt::CaseInsensitive) == 0)
+        if (name.compare(nameOf(i), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -424,6 +424,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadSchema{"TtInteger",
                   "CREATE TABLE DMDV (TT INTEGER NOT NULL, TEN_CQ1 VARCHAR(100), TEN_CQ2 VARCHAR(100), DULIEU BLOB);",
                   "qdmdv: Type mismatch for field 'TT', expecting: LargeInt actual: Integer"},
+        BadSchema{"TtScaled",
+                  "CREATE TABLE DMDV (TT NUMERIC(18, 2) NOT NULL, TEN_CQ1 VARCHAR(100), TEN_CQ2 VARCHAR(100), "
+                  "DULIEU BLOB);",
+                  "qdmdv: Type mismatch for field 'TT', expecting: LargeInt actual: FMTBcd"},
+        BadSchema{"NameInBytes",
+                  "CREATE TABLE DMDV (TT BIGINT NOT NULL, TEN_CQ1 VARCHAR(100), "
+                  "TEN_CQ2 VARCHAR(100) CHARACTER SET OCTETS, DULIEU BLOB);",
+                  "qdmdv: Type mismatch for field 'TEN_CQ2', expecting: WideString actual: VarBytes"},
+        BadSchema{"NameFixedLength",
+                  "CREATE TABLE DMDV (TT BIGINT NOT NULL, TEN_CQ1 CHAR(100), TEN_CQ2 VARCHAR(100), DULIEU BLOB);",
+                  "qdmdv: Type mismatch for field 'TEN_CQ1', expecting: WideString actual: FixedWideChar"},
         BadSchema{"ShortName",
                   "CREATE TABLE DMDV (TT BIGINT NOT NULL, TEN_CQ1 VARCHAR(50), TEN_CQ2 VARCHAR(100), DULIEU BLOB);",
                   "qdmdv: Size mismatch for field 'TEN_CQ1', expecting: 100 actual: 50"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dmdv_fields.h"
+
 #include <firebird/Interface.h>
 #include <firebird/Message.h>
 
@@ -9,43 +11,45 @@
 
 namespace qen {
 
-// The fixed DMDV row (TT, TEN_CQ1, TEN_CQ2, DULIEU) as a Firebird message:
-// its metadata and a buffer with a member and a null flag per field. Names
-// are 100 characters of UTF-8 (character set 4), 400 bytes. Headers only, so
-// the data layer, the sample-database tool and the script engine share it.
+// The fixed DMDV row as a Firebird message, its members in the order of
+// DmdvFields: its metadata and a buffer with a member and a null flag per
+// field. Names are UTF-8 (character set 4). Headers only, so the data layer
+// and the sample-database tool share it.
 FB_MESSAGE(DmdvRow, Firebird::ThrowStatusWrapper,
            (FB_BIGINT, tt)
-           (FB_INTL_VARCHAR(400, 4), ten_cq1)
-           (FB_INTL_VARCHAR(400, 4), ten_cq2)
+           (FB_INTL_VARCHAR(DmdvFields::kNameBytes, 4), ten_cq1)
+           (FB_INTL_VARCHAR(DmdvFields::kNameBytes, 4), ten_cq2)
            (FB_BLOB, dulieu));
 
 namespace dmdv {
 
-// The fields in the order of the message.
-enum Field : unsigned { kTT, kTEN_CQ1, kTEN_CQ2, kDULIEU, kFieldCount };
+inline constexpr unsigned kFieldCount = DmdvFields::kFieldCount;
 
 using Varchar = decltype(DmdvRow::Type::ten_cq1);
 static_assert(std::is_same_v<Varchar, decltype(DmdvRow::Type::ten_cq2)>);
-inline constexpr unsigned kNameBytes = sizeof(Varchar::str);
+inline constexpr unsigned kNameBytes = DmdvFields::kNameBytes;
+static_assert(sizeof(Varchar::str) == kNameBytes);
 
 // Where a field's value and its null flag sit in DmdvRow::Type, and how many
 // bytes the value takes.
 inline unsigned offset(unsigned field)
 {
     using T = DmdvRow::Type;
-    static constexpr unsigned at[] = {offsetof(T, tt), offsetof(T, ten_cq1), offsetof(T, ten_cq2), offsetof(T, dulieu)};
+    static constexpr unsigned at[kFieldCount] = {offsetof(T, tt), offsetof(T, ten_cq1), offsetof(T, ten_cq2),
+                                                 offsetof(T, dulieu)};
     return at[field];
 }
 inline unsigned nullOffset(unsigned field)
 {
     using T = DmdvRow::Type;
-    static constexpr unsigned at[] = {offsetof(T, ttNull), offsetof(T, ten_cq1Null), offsetof(T, ten_cq2Null),
-                                      offsetof(T, dulieuNull)};
+    static constexpr unsigned at[kFieldCount] = {offsetof(T, ttNull), offsetof(T, ten_cq1Null),
+                                                 offsetof(T, ten_cq2Null), offsetof(T, dulieuNull)};
     return at[field];
 }
 inline unsigned size(unsigned field)
 {
-    static constexpr unsigned bytes[] = {sizeof(ISC_INT64), sizeof(Varchar), sizeof(Varchar), sizeof(ISC_QUAD)};
+    static constexpr unsigned bytes[kFieldCount] = {sizeof(ISC_INT64), sizeof(Varchar), sizeof(Varchar),
+                                                    sizeof(ISC_QUAD)};
     return bytes[field];
 }
 

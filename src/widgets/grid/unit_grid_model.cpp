@@ -8,18 +8,11 @@ namespace qen {
 
 namespace {
 
-struct ColumnInfo {
-    const char* title;
-    int field;
-};
-
-const ColumnInfo kColumns[TUnitGridModel::kColumnCount] = {
-    {"TT", TUnitDataSet::TT},
-    {"TEN_CQ1", TUnitDataSet::TEN_CQ1},
-    {"TEN_CQ2", TUnitDataSet::TEN_CQ2},
-    {"MA_DVSDNS", -1},
-    {"DULIEU", TUnitDataSet::DULIEU},
-};
+// The dataset field behind each column, titled by its name; MA_DVSDNS is
+// the one column without a field.
+constexpr int kNoField = -1;
+constexpr int kColumnFields[TUnitGridModel::kColumnCount] = {TUnitDataSet::TT, TUnitDataSet::TEN_CQ1,
+                                                             TUnitDataSet::TEN_CQ2, kNoField, TUnitDataSet::DULIEU};
 
 bool validColumn(int column)
 {
@@ -30,12 +23,14 @@ bool validColumn(int column)
 
 QString TUnitGridModel::columnTitle(int column)
 {
-    return validColumn(column) ? QString::fromLatin1(kColumns[column].title) : QString();
+    if (!validColumn(column))
+        return {};
+    return column == ColMA_DVSDNS ? QStringLiteral("MA_DVSDNS") : TUnitDataSet::fieldName(kColumnFields[column]);
 }
 
 int TUnitGridModel::columnField(int column)
 {
-    return validColumn(column) ? kColumns[column].field : -1;
+    return validColumn(column) ? kColumnFields[column] : kNoField;
 }
 
 bool TUnitGridModel::columnHidden(int column)
