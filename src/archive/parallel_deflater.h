@@ -46,8 +46,6 @@ public:
     Result run(const Sink& sink, const Progress& progress);
 
 private:
-    class Workers;
-
     DeflateBlock& block(std::uint64_t index) { return blocks_[index % blocks_.size()]; }
     void readAfter(DeflateBlock& next, const DeflateBlock& previous);
 
