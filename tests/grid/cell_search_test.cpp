@@ -1,9 +1,10 @@
-#include "cell_search_test.h"
-
 #include "cell_search.h"
 
 #include <QStandardItemModel>
-#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
 
 using qen::CellSearch;
 using qen::GridCell;
@@ -11,76 +12,67 @@ using qen::GridCell;
 namespace {
 
 // 4 rows x 3 columns.
-QStandardItemModel* sample(QObject* parent)
+class CellSearchTest : public ::testing::Test {
+protected:
+    CellSearchTest()
+    {
+        const char* cells[4][3] = {{"1", "Sở Tài chính", "Bộ Tài chính"},
+                                   {"2", "Kho bạc", "tài chính huyện"},
+                                   {"3", "Trạm Y tế", ""},
+                                   {"12", "Thư viện", "Sở Y tế"}};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                model.setItem(r, c, new QStandardItem(QString::fromUtf8(cells[r][c])));
+    }
+
+    QStandardItemModel model{4, 3};
+};
+
+TEST_F(CellSearchTest, FindNextCell)
 {
-    const char* cells[4][3] = {{"1", "Sở Tài chính", "Bộ Tài chính"},
-                               {"2", "Kho bạc", "tài chính huyện"},
-                               {"3", "Trạm Y tế", ""},
-                               {"12", "Thư viện", "Sở Y tế"}};
-    auto* m = new QStandardItemModel(4, 3, parent);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c)
-            m->setItem(r, c, new QStandardItem(QString::fromUtf8(cells[r][c])));
-    return m;
+    struct Case {
+        const char* name;
+        const char* text;
+        QList<int> columns;
+        bool caseSensitive;
+        bool fromStart;
+        GridCell from;
+        std::optional<GridCell> found;
+    };
+    const QList<int> all{0, 1, 2};
+    const Case cases[] = {
+        {"next cell in the same row", "tài chính", all, false, false, {0, 1}, GridCell{0, 2}},
+        {"then the next row", "tài chính", all, false, false, {0, 2}, GridCell{1, 2}},
+        {"wraps to the top", "tài chính", all, false, false, {1, 2}, GridCell{0, 1}},
+        {"case sensitive skips", "Tài chính", all, true, false, {0, 2}, GridCell{0, 1}},
+        {"one column only", "Y tế", {1}, false, false, {0, 1}, GridCell{2, 1}},
+        {"from start", "tế", all, false, true, {0, 0}, std::nullopt},
+        {"digits anywhere", "2", {0}, false, false, {1, 0}, GridCell{3, 0}},
+        {"only the start cell matches", "Kho", all, false, false, {1, 1}, GridCell{1, 1}},
+        {"no match", "xyz", all, false, false, {0, 0}, std::nullopt},
+        {"empty text", "", all, false, false, {0, 0}, std::nullopt},
+        {"no current cell starts at the top", "Sở", all, false, false, {-1, -1}, GridCell{0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = qen::findNextCell(
+            model, CellSearch{QString::fromUtf8(c.text), c.columns, c.caseSensitive, c.fromStart}, c.from);
+        ASSERT_EQ(found.has_value(), c.found.has_value());
+        if (found) {
+            EXPECT_EQ(found->row, c.found->row);
+            EXPECT_EQ(found->column, c.found->column);
+        }
+    }
+}
+
+TEST_F(CellSearchTest, RowStartingWith)
+{
+    EXPECT_EQ(qen::findRowStartingWith(model, 1, QStringLiteral("t")), std::optional<int>(2)); // first from the top
+    EXPECT_EQ(qen::findRowStartingWith(model, 1, QStringLiteral("THƯ")), std::optional<int>(3));
+    EXPECT_EQ(qen::findRowStartingWith(model, 0, QStringLiteral("1")), std::optional<int>(0));
+    EXPECT_FALSE(qen::findRowStartingWith(model, 1, QStringLiteral("chính"))); // inside, not at the start
+    EXPECT_FALSE(qen::findRowStartingWith(model, 1, QString()));
+    EXPECT_FALSE(qen::findRowStartingWith(model, 7, QStringLiteral("S")));
 }
 
 } // namespace
-
-void CellSearchTest::findNextCell_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QList<int>>("columns");
-    QTest::addColumn<bool>("caseSensitive");
-    QTest::addColumn<bool>("fromStart");
-    QTest::addColumn<int>("fromRow");
-    QTest::addColumn<int>("fromColumn");
-    QTest::addColumn<int>("row");    // -1: not found
-    QTest::addColumn<int>("column");
-
-    const QList<int> all{0, 1, 2};
-    QTest::newRow("next cell in the same row") << "tài chính" << all << false << false << 0 << 1 << 0 << 2;
-    QTest::newRow("then the next row") << "tài chính" << all << false << false << 0 << 2 << 1 << 2;
-    QTest::newRow("wraps to the top") << "tài chính" << all << false << false << 1 << 2 << 0 << 1;
-    QTest::newRow("case sensitive skips") << "Tài chính" << all << true << false << 0 << 2 << 0 << 1;
-    QTest::newRow("one column only") << "Y tế" << QList<int>{1} << false << false << 0 << 1 << 2 << 1;
-    QTest::newRow("from start") << "tế" << all << false << true << 0 << 0 << -1 << -1;
-    QTest::newRow("digits anywhere") << "2" << QList<int>{0} << false << false << 1 << 0 << 3 << 0;
-    QTest::newRow("only the start cell matches") << "Kho" << all << false << false << 1 << 1 << 1 << 1;
-    QTest::newRow("no match") << "xyz" << all << false << false << 0 << 0 << -1 << -1;
-    QTest::newRow("empty text") << "" << all << false << false << 0 << 0 << -1 << -1;
-    QTest::newRow("no current cell starts at the top") << "Sở" << all << false << false << -1 << -1 << 0 << 1;
-}
-
-void CellSearchTest::findNextCell()
-{
-    QFETCH(QString, text);
-    QFETCH(QList<int>, columns);
-    QFETCH(bool, caseSensitive);
-    QFETCH(bool, fromStart);
-    QFETCH(int, fromRow);
-    QFETCH(int, fromColumn);
-    QFETCH(int, row);
-    QFETCH(int, column);
-
-    QStandardItemModel* m = sample(this);
-    const auto found = qen::findNextCell(*m, CellSearch{text, columns, caseSensitive, fromStart},
-                                         GridCell{fromRow, fromColumn});
-    if (row < 0) {
-        QVERIFY(!found);
-        return;
-    }
-    QVERIFY(found);
-    QCOMPARE(found->row, row);
-    QCOMPARE(found->column, column);
-}
-
-void CellSearchTest::rowStartingWith()
-{
-    QStandardItemModel* m = sample(this);
-    QCOMPARE(qen::findRowStartingWith(*m, 1, QStringLiteral("t")), std::optional<int>(2)); // first from the top
-    QCOMPARE(qen::findRowStartingWith(*m, 1, QStringLiteral("THƯ")), std::optional<int>(3));
-    QCOMPARE(qen::findRowStartingWith(*m, 0, QStringLiteral("1")), std::optional<int>(0));
-    QVERIFY(!qen::findRowStartingWith(*m, 1, QStringLiteral("chính")));  // inside, not at the start
-    QVERIFY(!qen::findRowStartingWith(*m, 1, QString()));
-    QVERIFY(!qen::findRowStartingWith(*m, 7, QStringLiteral("S")));
-}

@@ -140,10 +140,6 @@ void GridTest::columnsTitlesAndWidths()
 
     QHeaderView* h = view()->horizontalHeader();
     QCOMPARE(h->sectionSize(Col::ColTT), 43);
-    const int digit = view()->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    QCOMPARE(h->sectionSize(Col::ColTEN_CQ1), 60 * digit + 4);
-    QCOMPARE(h->sectionSize(Col::ColTEN_CQ2), 60 * digit + 4);
-    QVERIFY(h->sectionSize(Col::ColMA_DVSDNS) >= view()->fontMetrics().horizontalAdvance(QStringLiteral("MA_DVSDNS")));
     QVERIFY(h->isSectionHidden(Col::ColDULIEU));
     QCOMPARE(view()->shownColumns(), (QList<int>{0, 1, 2, 3}));
 
@@ -163,6 +159,71 @@ void GridTest::columnsTitlesAndWidths()
     // Row heights fit one line of the font.
     QVERIFY(view()->rowHeight(0) >= view()->fontMetrics().height());
     QVERIFY(view()->rowHeight(0) <= view()->fontMetrics().height() + 8);
+}
+
+// The title as the header paints it, and as it paints it with room to spare:
+// the same pixels unless it is cut.
+void GridTest::expectTitleShownWhole(int column, int points) const
+{
+    QHeaderView* h = view()->horizontalHeader();
+    view()->scrollTo(grid_->model()->index(0, column));
+    const int width = h->sectionSize(column);
+    const QRect title(h->sectionViewportPosition(column), 0, width - 3, h->height());
+    QVERIFY2(h->viewport()->rect().contains(title), "the title is not in sight");
+    const QImage asShown = h->viewport()->grab(title).toImage();
+    h->resizeSection(column, width + 400);
+    const QImage roomy = h->viewport()->grab(title).toImage();
+    h->resizeSection(column, width);
+    QVERIFY2(asShown == roomy, qPrintable(QStringLiteral("%1 pt: the title %2 is cut")
+                                              .arg(points)
+                                              .arg(grid_->model()->columnTitle(column))));
+}
+
+// What the user sees at any font size: every name of the list, one of the
+// display width's 60 characters and every title shown whole, not cut short
+// with "..."; TT keeps its width of 43.
+void GridTest::columnsFitTheirTextAtEachFontSize()
+{
+    TUnitGridModel* model = grid_->model();
+    TUnitDataSet& ds = session_->qdmdv;
+    const QString names[] = {QStringLiteral("Ủy ban Nhân dân huyện Mường Khương, Sở Kế hoạch và Đầu tư ĐB"),
+                             QStringLiteral("Bộ Tài nguyên và Môi trường, Tổng cục Quản lý đất đai Hà Nội")};
+    QCOMPARE(names[0].size(), 60);
+    QCOMPARE(names[1].size(), 60);
+    QVERIFY(model->setData(model->index(0, Col::ColTEN_CQ1), names[0]));
+    QVERIFY(model->setData(model->index(0, Col::ColTEN_CQ2), names[1]));
+
+    // Wide enough for a whole name column at the largest size.
+    window_->resize(2400, 320);
+    QHeaderView* h = view()->horizontalHeader();
+    QAbstractItemDelegate* delegate = view()->itemDelegate();
+    for (int points : {7, 9, 12, 18}) {
+        QFont font = view()->font();
+        font.setPointSize(points);
+        view()->setFont(font);
+        QCOMPARE(h->sectionSize(Col::ColTT), 43);
+        for (int c : view()->shownColumns()) {
+            QStyleOptionViewItem option;
+            option.initFrom(view());
+            option.font = view()->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex cell = model->index(r, c);
+                QVERIFY2(delegate->sizeHint(option, cell).width() <= view()->columnWidth(c),
+                         qPrintable(QStringLiteral("%1 pt, column %2, row %3: \"%4\" is cut")
+                                        .arg(points)
+                                        .arg(model->columnTitle(c))
+                                        .arg(r)
+                                        .arg(cell.data().toString())));
+            }
+            if (c != Col::ColTT) {
+                expectTitleShownWhole(c, points);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+    ds.cancel();
 }
 
 void GridTest::recordNumbersAndOddRowColour()

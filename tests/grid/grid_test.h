@@ -24,6 +24,7 @@ private slots:
 
     void modelPassesTester();
     void columnsTitlesAndWidths();
+    void columnsFitTheirTextAtEachFontSize();
     void recordNumbersAndOddRowColour();
     void editedCellIsCommittedWhenTheRowIsLeft();
     void enterInEditorMovesOnAndEscCancelsTheRow();
@@ -44,6 +45,7 @@ private:
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void type(const QString& text);
     QLineEdit* openEditor() const;
+    void expectTitleShownWhole(int column, int points) const;
     qen::TGridView* view() const;
     int currentColumn() const;
     int currentRow() const;

@@ -1,4 +1,3 @@
-#include "cell_search_test.h"
 #include "engine_process.h"
 #include "grid_test.h"
 
@@ -11,14 +10,6 @@ int main(int argc, char** argv)
     qen::prepareEngineProcess();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("grid_test"));
-    int failed = 0;
-    {
-        CellSearchTest t;
-        failed += QTest::qExec(&t, argc, argv);
-    }
-    {
-        GridTest t;
-        failed += QTest::qExec(&t, argc, argv);
-    }
-    return failed == 0 ? 0 : 1;
+    GridTest t;
+    return QTest::qExec(&t, argc, argv) == 0 ? 0 : 1;
 }
