@@ -12,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace qen;
@@ -68,6 +71,85 @@ TEST(NamedParams, StatementsMapToPositionalParameters)
         const PositionalSql p = toPositional(c.sql);
         EXPECT_EQ(p.sql, c.positional);
         EXPECT_EQ(p.names, c.names);
+    }
+}
+
+// Every row of the file as isql-fb reads it: TT to its names, the length
+// and the hash of DULIEU.
+QMap<qint64, QString> storedRows(const QString& path)
+{
+    const QString out = qen::test::runIsql(
+        path, QStringLiteral("set heading off;\n"
+                             "select TT || '|' || coalesce(TEN_CQ1, '<null>') || '|' || coalesce(TEN_CQ2, '<null>')"
+                             " || '|' || coalesce(octet_length(DULIEU), -1) || '|' || coalesce(hash(DULIEU), 0)"
+                             " from DMDV;\n"));
+    QMap<qint64, QString> rows;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString row = line.trimmed();
+        if (!row.isEmpty())
+            rows.insert(row.section(u'|', 0, 0).toLongLong(), row.section(u'|', 1));
+    }
+    return rows;
+}
+
+// What the statements do to the file: each changes the row meant and no
+// other, and an update carries the blob over unread.
+TEST_F(DataSetTest, StatementsChangeExactlyTheRowsMeant)
+{
+    using Rows = QMap<qint64, QString>;
+    struct Case {
+        const char* name;
+        std::function<void(UnitStore&, const UnitRow&)> run; // given the stored row of TT 7
+        std::function<void(Rows&)> expect;
+    };
+    const auto named = [](UnitRow row, const char* ten1) {
+        row.values[UnitFields::TEN_CQ1] = QString::fromUtf8(ten1);
+        return row;
+    };
+    const Case cases[] = {
+        {"insert",
+         [](UnitStore& store, const UnitRow&) {
+             UnitRow fresh;
+             fresh.values[UnitFields::TT] = QVariant::fromValue<qint64>(500);
+             fresh.values[UnitFields::TEN_CQ2] = QStringLiteral("Đơn vị mới");
+             store.insert(fresh);
+         },
+         [](Rows& rows) { rows.insert(500, QStringLiteral("<null>|Đơn vị mới|-1|0")); }},
+        {"update",
+         [&](UnitStore& store, const UnitRow& seven) { store.update(named(seven, "Sở đã sửa"), seven); },
+         [](Rows& rows) { rows[7] = QStringLiteral("Sở đã sửa|") + rows[7].section(u'|', 1); }},
+        {"update of the key",
+         [](UnitStore& store, const UnitRow& seven) {
+             UnitRow moved = seven;
+             moved.values[UnitFields::TT] = QVariant::fromValue<qint64>(1007);
+             store.update(moved, seven);
+         },
+         [](Rows& rows) { rows.insert(1007, rows.take(7)); }},
+        {"delete", [](UnitStore& store, const UnitRow& seven) { store.remove(seven, 1); },
+         [](Rows& rows) { rows.remove(7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir d;
+        const QString file = d.filePath(QStringLiteral("ZAVEZO10.E"));
+        ASSERT_TRUE(QFile::copy(path, file));
+        Rows expected = storedRows(file);
+        ASSERT_EQ(expected.size(), 30);
+        c.expect(expected);
+        {
+            Session s(file);
+            s.cnn.open();
+            FirebirdUnitStore store(s.cnn, s.trans, QStringLiteral("qdmdv"));
+            const std::vector<UnitRow> read = store.readAll();
+            const auto seven = std::find_if(read.begin(), read.end(), [](const UnitRow& r) {
+                return r.values[UnitFields::TT].toLongLong() == 7;
+            });
+            ASSERT_NE(seven, read.end());
+            c.run(store, *seven);
+            store.close();
+            s.cnn.close();
+        }
+        EXPECT_EQ(storedRows(file), expected);
     }
 }
 

@@ -2,9 +2,11 @@
 #include "errors.h"
 #include "ibescript_component.h"
 #include "package_scripts.h"
+#include "sample_db.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -79,6 +81,29 @@ TEST_F(PackageScriptsTest, BackupAndRestoreThroughPathsWithQuotesAndVietnamese)
     EXPECT_TRUE(QFile::exists(restored));
     EXPECT_EQ(errorLines(), 0);
     expectNoSecretsLogged();
+}
+
+// What the two scripts are for: after most units are deleted, the backup and
+// restore give a smaller file that holds the same units, read by isql-fb.
+TEST_F(PackageScriptsTest, BackupAndRestoreCompactToTheSameUnits)
+{
+    const QString big = folder + QStringLiteral("/lớn.E");
+    qen::test::makeSampleDb(big, 400, 16000);
+    qen::test::runIsql(big, QStringLiteral("DELETE FROM DMDV WHERE MOD(TT, 5) <> 0;\nCOMMIT;\n"));
+    const QString kept = qen::test::unitsDigest(big);
+    ASSERT_FALSE(kept.isEmpty());
+    const QString bk = folder + QStringLiteral("/ZAVEZO.BK");
+    const QString restored = folder + QStringLiteral("/lớn.E.new");
+
+    scripts.RunBackupScript(big, bk);
+    ASSERT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+    scripts.RunRestoreScript(bk, restored);
+    ASSERT_FALSE(scripts.lastRunFailed()) << log.lines.join('\n').toStdString();
+
+    EXPECT_LT(QFileInfo(restored).size(), QFileInfo(big).size() / 2);
+    EXPECT_EQ(qen::test::unitsDigest(restored), kept);
+    EXPECT_EQ(qen::test::runIsql(restored, QStringLiteral("set heading off;\nselect count(*) from DMDV;\n")).simplified(),
+              QStringLiteral("80"));
 }
 
 TEST_F(PackageScriptsTest, EngineErrorAddsExactlyOneLineAndStops)
