@@ -15,10 +15,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests of 64-bit builds run under Wine (Debian's wine64 keeps it out of PATH).
+# Tests run under Wine: wine64 for 64-bit builds, wine (Debian's wine32:i386) for
+# 32-bit ones; Debian keeps both out of PATH, in /usr/lib/wine.
 if(QEN_MINGW_ARCH STREQUAL "x86_64")
-  find_program(QEN_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-  if(QEN_WINE64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QEN_WINE64})
-  endif()
+  set(_wine_name wine64)
+else()
+  set(_wine_name wine)
+endif()
+find_program(QEN_WINE_${QEN_MINGW_ARCH} NAMES ${_wine_name} PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(QEN_WINE_${QEN_MINGW_ARCH})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEN_WINE_${QEN_MINGW_ARCH}})
 endif()

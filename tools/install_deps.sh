@@ -17,13 +17,16 @@ packages=(
 )
 
 # --- Windows: with --windows, what the script engine library's Windows build needs
-# (tools/windows_engine.sh): mingw-w64 for both architectures, Wine for its tests,
+# (tools/windows_engine.sh): mingw-w64 for both architectures, Wine for the tests of
+# both (wine64, and wine32 from the i386 architecture, added to dpkg once),
 # GoogleTest's sources, locale sources for a Vietnamese locale.
+add_i386=false
 if [ "${1:-}" = "--windows" ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    wine64 googletest locales
+    wine64 wine32:i386 googletest locales
   )
+  dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
 fi
 # --- end Windows ---
 
@@ -36,6 +39,9 @@ done
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if $add_i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 # Through env, so the variable reaches apt-get under sudo too (sudo drops it).
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the script engine library for Windows with mingw-w64, as
 # build-windows/x86_64/bin/IBEScript.dll and build-windows/i686/bin/IBEScript.dll,
-# then checks both: the 64-bit engine's tests run under Wine, and the exports
-# and calling convention of each library are read from the binaries.
+# with the engine's Windows tests, then checks both: the exports and calling
+# convention of each library are read from the binaries, and the tests of each
+# run under Wine (wine64 and the 32-bit wine, in one prefix).
 #   tools/windows_engine.sh            build and check
 #   tools/windows_engine.sh --build    build only
 set -euo pipefail
@@ -11,7 +12,7 @@ out="$here/build-windows"
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 
-build() { # arch, tests ON/OFF
+build() { # arch, tests ON/OFF; up to $jobs compilers each
     cmake -S "$here/engine/windows" -B "$out/$1" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$1.cmake" -DIBES_WINDOWS_TESTS="$2" >/dev/null
     cmake --build "$out/$1" -j "$jobs"
@@ -56,16 +57,35 @@ check_library() { # arch
 }
 
 "$here/tools/install_deps.sh" --windows
-build x86_64 ON
-build i686 OFF
+# Both at once (a third less time than one after the other), each with its own
+# log, shown when its build fails.
+mkdir -p "$out"
+declare -A pid
+for arch in x86_64 i686; do
+    build "$arch" ON >"$out/$arch.log" 2>&1 &
+    pid[$arch]=$!
+done
+failed=0
+for arch in x86_64 i686; do
+    if wait "${pid[$arch]}"; then
+        echo "$arch: built (log: $out/$arch.log)"
+    else
+        cat "$out/$arch.log" >&2
+        echo "$arch: the build failed" >&2
+        failed=1
+    fi
+done
+[ "$failed" = 0 ] || exit 1
 [ "${1:-}" = "--build" ] && exit 0
 
 check_library x86_64
 check_library i686
 
-# The tests under Wine, in a prefix of their own that is thrown away afterwards.
+# The tests under Wine, in a prefix of their own that is thrown away afterwards:
+# a 64-bit prefix, which runs 32-bit programs too (with wine32).
 wine_dir=/usr/lib/wine
 [ -x "$wine_dir/wine64" ] || { echo "wine64 is missing (Debian package wine64)" >&2; exit 1; }
+[ -x "$wine_dir/wine" ] || { echo "the 32-bit wine is missing (Debian package wine32:i386)" >&2; exit 1; }
 prefix=$(mktemp -d)
 # No Mono or Gecko to offer, and no debugger: a crashed test must fail.
 export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
@@ -78,5 +98,7 @@ trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 "$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
-cd "$out/x86_64"
-ctest --output-on-failure --timeout 120
+for arch in x86_64 i686; do
+    echo "Tests of the $arch engine under Wine:"
+    (cd "$out/$arch" && ctest --output-on-failure --timeout 120)
+done

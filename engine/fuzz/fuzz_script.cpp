@@ -1,9 +1,11 @@
 // libFuzzer target: any bytes as a script, run against a recording backend
 // (no files touched). The first byte picks how the callbacks answer, so stop
-// and go-on paths are both explored.
+// and go-on paths are both explored. The same bytes go to the reader of the
+// Firebird service's answers too.
 
 #include "recording_backend.h"
 #include "script_runner.h"
+#include "service_output.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -48,5 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qen::script::runScript(std::string_view(reinterpret_cast<const char*>(data), size), callbacks, backend);
     if (befores != afters) // every block begun is reported as ended
         std::abort();
+    try {
+        const qen::script::ServiceAnswer a = qen::script::readServiceAnswer(data, size);
+        if (a.kind == qen::script::ServiceAnswer::Kind::Line && a.line.size() > size)
+            std::abort();
+    } catch (const qen::script::BackendError&) {
+        // an answer that cannot be read is refused
+    }
     return 0;
 }

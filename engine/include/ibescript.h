@@ -5,7 +5,14 @@
  * library exports the plain names. Every callback returns 0 to go
  * on and 1 to stop the script; null callbacks are allowed and mean "go on".
  * Callbacks are called on the calling thread; no text handed to them shows a
- * password. See engine/README.md for the language and parameter strings. */
+ * password. See engine/README.md for the language and parameter strings.
+ *
+ * A callback must not throw: this is a C interface, and a C++ exception
+ * cannot cross it on every platform (on 32-bit Windows the library and its
+ * caller each carry their own unwinder, and the process ends). A C++ caller
+ * catches inside its callback and answers 1. Where an exception let out anyway
+ * does reach the library (Linux, 64-bit Windows), it counts as the answer 1
+ * and goes no further: nothing but their results leaves the entry points. */
 #ifndef IBESCRIPT_H
 #define IBESCRIPT_H
 
@@ -37,8 +44,9 @@ typedef int32_t(IBES_CALL* IBESConnectErrorCallback)(const char* message);
 /* Runs a script; returns when it has ended or a callback has stopped it.
  * A script that does not parse gets one onError call and nothing runs.
  * onBefore and onAfter bracket each top-level block; onError reports each
- * failed statement (0: go on with the next statement, 1: stop). An exception
- * thrown by a callback leaves this function unchanged. */
+ * failed statement (0: go on with the next statement, 1: stop), also a backup
+ * or restore whose engine has stopped answering (no output line for ten
+ * minutes). */
 IBES_EXPORT void IBES_CALL ExecScriptText2(const char* script,
                                            IBESScriptErrorCallback onError,
                                            IBESBeforeStatementCallback onBefore,

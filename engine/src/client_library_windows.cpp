@@ -1,6 +1,6 @@
 #include "client_library_loader.h"
 
-#include "system_text.h"
+#include "code_page_text.h"
 
 #include <windows.h>
 

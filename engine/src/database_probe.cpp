@@ -1,10 +1,10 @@
 #include "database_probe.h"
 
-#include "client_library.h"
+#include "code_page_text.h"
+#include "fb_client_library.h"
 #include "fb_handle.h"
 #include "firebird_status.h"
 #include "services_backend.h"
-#include "system_text.h"
 
 #include <firebird/Interface.h>
 #include <firebird/Message.h>

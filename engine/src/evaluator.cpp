@@ -109,7 +109,7 @@ Evaluator::Outcome Evaluator::runStatement(const Statement& s, Locals& locals)
             backend_.restore(from, to, parseRestoreOptions(params), sink);
         return Outcome::Done;
     } catch (const std::exception& e) {
-        // ScriptError, OptionError, BackendError; a caller's exception is a CallbackFailure and passes by.
+        // ScriptError, OptionError, BackendError (or no memory): the statement failed.
         const std::string statement = textOf(s.begin, s.end);
         const std::string error = mask_.apply(e.what());
         if (Callbacks::stops(callbacks_.onError, statement.c_str(), error.c_str()))

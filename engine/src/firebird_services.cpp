@@ -1,10 +1,11 @@
 #include "firebird_services.h"
 
-#include "client_library.h"
+#include "code_page_text.h"
 #include "database_probe.h"
+#include "fb_client_library.h"
 #include "fb_handle.h"
 #include "firebird_status.h"
-#include "system_text.h"
+#include "service_output.h"
 
 #include <firebird/Interface.h>
 
@@ -25,13 +26,18 @@ struct ServiceResult {
     std::vector<std::string> lines;
 };
 
+constexpr std::string_view kBackupStep = "Sao lưu";
+constexpr std::string_view kRestoreStep = "Phục hồi";
+
 // One service run: attach to the service manager, start the action, read
 // every output line to the end and detach, whatever happens on the way, so
-// no service is left running behind us.
+// no service is left running behind us; only one that has stopped answering
+// (no new line for the quiet limit) is detached at once and left to end on its own.
 class ServiceRun {
 public:
-    explicit ServiceRun(const ClientSettings& client)
-        : master_(clientMaster(client.clientLib)), status_(master_->getStatus()), st_(status_.get())
+    ServiceRun(const ClientSettings& client, const ServiceOutputLimits& limits, std::string_view step)
+        : limits_(limits), step_(step), master_(clientMaster(client.clientLib)), status_(master_->getStatus()),
+          st_(status_.get())
     {
         try {
             const fb::Handle<IXpbBuilder> spb(
@@ -52,16 +58,13 @@ public:
     {
         CheckStatusWrapper quiet(status_.get());
         if (started_ && !drained_) {
-            // Left early (a caller's exception): let the service finish before detaching.
-            const unsigned char items[] = {isc_info_svc_line};
-            std::vector<unsigned char> buf(kBufferSize);
-            for (int guard = 0; guard < 10'000'000; ++guard) {
-                quiet.init();
-                service_->query(&quiet, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()),
-                                buf.data());
-                if ((quiet.getState() & IStatus::STATE_ERRORS) || buf[0] != isc_info_svc_line ||
-                    (buf[1] == 0 && buf[2] == 0))
-                    break;
+            // Left early (an error on our side): let the service finish before detaching,
+            // as long as it keeps talking.
+            try {
+                readServiceOutput([&](std::vector<unsigned char>& answer) { query(&quiet, answer); }, nullptr,
+                                  limits_, step_);
+            } catch (...) {
+                // silent, stopped talking, or past talking to: detach all the same
             }
         }
         if (service_) {
@@ -101,52 +104,21 @@ public:
     }
 
     // Starts the action and hands each output line on; throws BackendError
-    // when the engine reports a failure (after its output has ended).
+    // when the engine reports a failure (after its output has ended) or stops
+    // answering (limits.quietLimit without a new line).
     ServiceResult run(IXpbBuilder* spb, const ServicesBackend::LineSink& onLine)
     {
         call([&] { service_->start(&st_, spb->getBufferLength(&st_), spb->getBuffer(&st_)); });
         started_ = true;
-
         ServiceResult result;
-        bool forward = true;
-        const unsigned char items[] = {isc_info_svc_line};
-        std::vector<unsigned char> buf(kBufferSize);
-        for (;;) {
-            call([&] {
-                service_->query(&st_, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()),
-                                buf.data());
-            });
-            const unsigned char* p = buf.data();
-            const unsigned char* end = p + buf.size();
-            bool done = false;
-            while (p < end && *p != isc_info_end && !done) {
-                const unsigned char item = *p++;
-                if (item == isc_info_truncated || item == isc_info_data_not_ready)
-                    break; // ask again
-                if (item != isc_info_svc_line || end - p < 2) {
-                    drained_ = true; // an answer we cannot read; the service is past talking to
-                    throw BackendError("câu trả lời không đọc được từ dịch vụ Firebird");
-                }
-                const size_t len = static_cast<size_t>(p[0]) | (static_cast<size_t>(p[1]) << 8);
-                p += 2;
-                if (len == 0) {
-                    done = true;
-                    break;
-                }
-                if (static_cast<size_t>(end - p) < len) {
-                    drained_ = true;
-                    throw BackendError("câu trả lời không đọc được từ dịch vụ Firebird");
-                }
-                std::string line(reinterpret_cast<const char*>(p), len);
-                p += len;
-                while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                    line.pop_back();
-                result.lines.push_back(line);
-                if (forward)
-                    forward = onLine(line);
-            }
-            if (done)
-                break;
+        try {
+            const ServiceQuery ask = [&](std::vector<unsigned char>& answer) { call([&] { query(&st_, answer); }); };
+            result.lines = readServiceOutput(ask, onLine, limits_, step_);
+        } catch (const BackendError&) {
+            // Failed, unreadable or silent: nothing more to wait for. A silent
+            // service is left to end on its own once detached.
+            drained_ = true;
+            throw;
         }
         drained_ = true;
         return result;
@@ -154,6 +126,21 @@ public:
 
 private:
     static constexpr size_t kBufferSize = 16 * 1024;
+
+    // One query for one line; the query returns after kQueryTimeoutSeconds at the latest.
+    template <typename Status>
+    void query(Status* status, std::vector<unsigned char>& answer)
+    {
+        static constexpr unsigned char send[] = {isc_info_svc_timeout, 4, 0, kQueryTimeoutSeconds, 0, 0, 0};
+        static constexpr unsigned char items[] = {isc_info_svc_line};
+        answer.assign(kBufferSize, isc_info_end);
+        status->init();
+        service_->query(status, sizeof send, send, sizeof items, items, static_cast<unsigned>(answer.size()),
+                        answer.data());
+        // A CheckStatusWrapper's failure (a ThrowStatusWrapper has thrown already).
+        if (status->getState() & IStatus::STATE_ERRORS)
+            throw BackendError(statusText(master_, status));
+    }
 
     template <typename F>
     auto call(F f) -> decltype(f())
@@ -167,6 +154,8 @@ private:
         }
     }
 
+    const ServiceOutputLimits& limits_;
+    std::string step_;
     IMaster* master_;
     fb::Handle<IStatus> status_;
     ThrowStatusWrapper st_;
@@ -185,7 +174,7 @@ bool contains(const std::string& line, std::string_view part)
 void FirebirdServices::backup(const std::string& database, const std::string& backupFile,
                               const BackupOptions& options, const LineSink& onLine)
 {
-    ServiceRun svc(options.client);
+    ServiceRun svc(options.client, limits_, kBackupStep);
     const fb::Handle<IXpbBuilder> spb = svc.startRequest(isc_action_svc_backup);
     svc.addString(spb.get(), isc_spb_dbname, database);
     svc.addString(spb.get(), isc_spb_bkp_file, backupFile);
@@ -206,7 +195,7 @@ void FirebirdServices::restore(const std::string& backupFile, const std::string&
 {
     ServiceResult result;
     {
-        ServiceRun svc(options.client);
+        ServiceRun svc(options.client, limits_, kRestoreStep);
         const fb::Handle<IXpbBuilder> spb = svc.startRequest(isc_action_svc_restore);
         svc.addString(spb.get(), isc_spb_bkp_file, backupFile);
         svc.addString(spb.get(), isc_spb_dbname, database);

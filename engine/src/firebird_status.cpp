@@ -1,6 +1,6 @@
 #include "firebird_status.h"
 
-#include "system_text.h"
+#include "code_page_text.h"
 
 #include <firebird/Interface.h>
 

@@ -33,10 +33,14 @@ std::string describe(const Token& t)
     return "?";
 }
 
+// The language, one function per rule; names (NAME) ignore case, and the
+// words execute, ibeblock, as, begin and end are reserved; TEXT is a quoted
+// text, its quotes doubled inside.
 class Parser {
 public:
     explicit Parser(std::string_view source) : lexer_(source), current_(lexer_.next()) {}
 
+    /* script -> ( block [";"] )* END-OF-TEXT */
     Script script()
     {
         Script s;
@@ -48,6 +52,7 @@ public:
         return s;
     }
 
+    /* singleBlock -> block [";"] END-OF-TEXT */
     Block singleBlock()
     {
         Block b = block();
@@ -85,6 +90,7 @@ private:
         next();
     }
 
+    /* name -> NAME, not a reserved word */
     std::string localName(std::string_view what)
     {
         if (peek().kind != TokenKind::Name)
@@ -94,6 +100,14 @@ private:
         return next().value;
     }
 
+    // ' (để đóng "begin" ở dòng 3)': what an expected closer closes, and where that opened.
+    static std::string closing(std::string_view opener, SourcePos at)
+    {
+        return " (để đóng " + std::string(opener) + " ở dòng " + std::to_string(at.line) + ")";
+    }
+
+    /* block -> EXECUTE IBEBLOCK [ "(" parameter ( "," parameter )* ")" ] AS BEGIN statement* END
+       parameter -> name name          (its name, then its type) */
     Block block()
     {
         Block b;
@@ -102,7 +116,7 @@ private:
         expectWord("execute");
         expectWord("ibeblock");
         if (peek().kind == TokenKind::LeftParen) {
-            next();
+            const SourcePos open = next().pos;
             for (;;) {
                 Parameter p;
                 p.pos = peek().pos;
@@ -113,18 +127,25 @@ private:
                     next();
                     continue;
                 }
-                expect(TokenKind::RightParen, "\")\"");
+                expect(TokenKind::RightParen, "\",\" hoặc \")\"" + closing("\"(\" của danh sách tham số", open));
                 break;
             }
         }
         expectWord("as");
+        const SourcePos begin = peek().pos;
         expectWord("begin");
-        while (!atWord("end"))
+        while (!atWord("end")) {
+            // The text ends, or the next block starts, before this one's "end".
+            if (peek().kind == TokenKind::End || atWord("execute"))
+                fail("cần \"end\"" + closing("\"begin\"", begin) + ", gặp " + describe(peek()));
             b.body.push_back(statement());
+        }
         b.end = next().end;
         return b;
     }
 
+    /* statement -> name "=" expression ";"
+                  | name "(" [ expression ( "," expression )* ] ")" ";" */
     Statement statement()
     {
         Statement s;
@@ -135,7 +156,7 @@ private:
             next();
             s.action = Assignment{name, expression()};
         } else if (peek().kind == TokenKind::LeftParen) {
-            next();
+            const SourcePos open = next().pos;
             Call call{name, {}};
             if (peek().kind != TokenKind::RightParen) {
                 for (;;) {
@@ -145,7 +166,7 @@ private:
                     next();
                 }
             }
-            expect(TokenKind::RightParen, "\",\" hoặc \")\"");
+            expect(TokenKind::RightParen, "\",\" hoặc \")\"" + closing("\"(\" của \"" + name + "\"", open));
             s.action = std::move(call);
         } else {
             fail("cần \"=\" hoặc \"(\" sau \"" + name + "\", gặp " + describe(peek()));
@@ -155,6 +176,7 @@ private:
         return s;
     }
 
+    /* expression -> TEXT | name */
     Expression expression()
     {
         Expression e;

@@ -12,7 +12,7 @@ inline constexpr size_t kMaxScriptBytes = 64 * 1024;
 
 // Parses and checks the whole script, then runs it; a script that does not
 // pass gets exactly one error callback (with the whole script as statement
-// text) and nothing of it runs. A caller's exception leaves as CallbackFailure.
+// text) and nothing of it runs.
 void runScript(std::string_view source, const Callbacks& callbacks, ServicesBackend& backend);
 
 } // namespace qen::script

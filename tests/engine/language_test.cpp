@@ -219,17 +219,18 @@ int32_t IBES_CALL throwingProgress(const char*)
     throw std::runtime_error("from the caller");
 }
 
-TEST(ScriptLanguage, CallersExceptionLeavesUnchanged)
+TEST(ScriptLanguage, CallbackThatThrowsAnywayCountsAsStop)
 {
+    // A callback must not throw (ibescript.h); one that does is taken for the answer 1.
+    CallbackRecorder rec;
+    rec.errorAnswer = 0;
     RecordingBackend backend;
-    Callbacks callbacks;
+    Callbacks callbacks = kRecorded;
     callbacks.onProgress = throwingProgress;
-    try {
-        qen::script::runScript(kFailThenGo, callbacks, backend);
-        FAIL() << "no exception";
-    } catch (const qen::script::CallbackFailure& f) {
-        EXPECT_THROW(std::rethrow_exception(f.error), std::runtime_error);
-    }
+    EXPECT_NO_THROW(qen::script::runScript(kFailThenGo, callbacks, backend));
+    // The first output line stopped the run: the backup still ends (and fails), the rest is skipped.
+    EXPECT_EQ(kinds(rec), "before error after");
+    EXPECT_EQ(rec.events[2].second, "0");
     EXPECT_EQ(backend.calls.size(), 1u);
 }
 
@@ -283,7 +284,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"UnterminatedText", block("x = 'no end;\r\n"), 6, 5, "chuỗi chưa được đóng"},
         Refused{"UndefinedLocal", block("ibec_progress(nobody);\r\n"), 6, 15, "biến \"nobody\" chưa được gán"},
         Refused{"MissingSemicolon", block("ibec_progress('a')\r\n"), 7, 1, "cần \";\" cuối câu lệnh"},
-        Refused{"MissingEnd", "execute ibeblock as begin ibec_progress('a');", 1, 46, "cuối đoạn lệnh"},
+        Refused{"MissingEnd", "execute ibeblock as begin ibec_progress('a');", 1, 46,
+                "cần \"end\" (để đóng \"begin\" ở dòng 1), gặp cuối đoạn lệnh"},
+        Refused{"MissingEndBeforeTheNextBlock",
+                "execute ibeblock\r\nas\r\nbegin\r\n  ibec_progress('a');\r\nexecute ibeblock as begin end", 5, 1,
+                "cần \"end\" (để đóng \"begin\" ở dòng 3), gặp \"execute\""},
+        Refused{"MissingEndOfTheSecondBlock", block("") + "execute ibeblock as\r\n  begin\r\n", 9, 1,
+                "cần \"end\" (để đóng \"begin\" ở dòng 8), gặp cuối đoạn lệnh"},
+        Refused{"MissingCloseParen", block("ibec_progress('a';\r\n"), 6, 18,
+                "cần \",\" hoặc \")\" (để đóng \"(\" của \"ibec_progress\" ở dòng 6), gặp \";\""},
+        Refused{"MissingCloseParenOfParameters", "execute ibeblock (a variant\r\nas begin end", 2, 1,
+                "cần \",\" hoặc \")\" (để đóng \"(\" của danh sách tham số ở dòng 1), gặp \"as\""},
         Refused{"MissingAs", "execute ibeblock begin end", 1, 18, "cần \"as\""},
         Refused{"NotABlock", "select * from DMDV;", 1, 1, "cần \"execute\""},
         Refused{"StrayCharacter", block("x = 'a' # 'b';\r\n"), 6, 9, "ký tự không hợp lệ \"#\""},

@@ -318,13 +318,32 @@ int32_t IBES_CALL throwingProgress(const char*)
     throw std::logic_error("stop from the caller");
 }
 
-TEST_F(EngineLibrary, CallersExceptionLeavesTheEngineAndNothingStaysAttached)
+int32_t IBES_CALL throwingConnectError(const char*)
 {
+    throw std::logic_error("stop from the caller");
+}
+
+TEST_F(EngineLibrary, CallbackThatThrowsAnywayStopsTheRunAndNothingStaysAttached)
+{
+    // A callback must not throw (ibescript.h); one that does is taken for the answer 1.
     const fs::path db = workingCopy();
     const fs::path bk = dir_ / "ZAVEZO.BK";
     const std::string script = qen::test::backupScript(db.string(), bk.string(), qen::test::backupParams(kPassword));
-    EXPECT_THROW(ExecScriptText2(script.c_str(), nullptr, nullptr, nullptr, throwingProgress), std::logic_error);
+    EXPECT_NO_THROW(ExecScriptText2(script.c_str(), CallbackRecorder::onError, CallbackRecorder::onBefore,
+                                    CallbackRecorder::onAfter, throwingProgress));
+    // The first line stopped the forwarding; the backup, the block's last statement, still ran to its end.
+    EXPECT_EQ(kinds(recorder_), "before after");
+    EXPECT_TRUE(recorder_.of("progress").empty());
+    EXPECT_EQ(recorder_.of("after")[0].second, "1");
+    EXPECT_TRUE(fs::exists(bk));
     EXPECT_EQ(dump(db), masterDump_); // another process can open it
+
+    // Also from the error callback of a failing Connect.
+    const std::string params = "Database=" + (dir_ / "missing.E").string() +
+                               ";clientlib=libfbclient.so.2;User=SYSDBA;Password=" + kPassword;
+    int32_t result = 1;
+    EXPECT_NO_THROW(result = Connect(params.c_str(), throwingConnectError));
+    EXPECT_EQ(result, 0);
 }
 
 int32_t connectErrors = 0;

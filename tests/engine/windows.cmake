@@ -20,7 +20,7 @@ endif()
 set(_wine_env "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe,mscoree,mshtml=d"
               "LOCPATH=${_locale_dir}" "LC_ALL=vi_VN.UTF-8")
 
-add_executable(engine_language_test language_test.cpp options_test.cpp)
+add_executable(engine_language_test language_test.cpp options_test.cpp service_output_test.cpp)
 target_include_directories(engine_language_test PRIVATE ${_engine_testing})
 target_link_libraries(engine_language_test PRIVATE IBEScript_core GTest::gtest_main)
 add_test(NAME engine_language_test COMMAND engine_language_test)
@@ -31,9 +31,9 @@ target_link_libraries(engine_corpus_test PRIVATE IBEScript_core GTest::gtest_mai
 target_compile_definitions(engine_corpus_test PRIVATE IBES_CORPUS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/corpus")
 add_test(NAME engine_corpus_test COMMAND engine_corpus_test)
 
-add_executable(engine_system_text_test system_text_test.cpp)
-target_link_libraries(engine_system_text_test PRIVATE IBEScript_core GTest::gtest_main)
-add_test(NAME engine_system_text_test COMMAND engine_system_text_test)
+add_executable(engine_code_page_text_test code_page_text_test.cpp)
+target_link_libraries(engine_code_page_text_test PRIVATE IBEScript_core GTest::gtest_main)
+add_test(NAME engine_code_page_text_test COMMAND engine_code_page_text_test)
 
 # Loads IBEScript.dll by name from its own folder, as the program does; links nothing of it.
 add_executable(engine_loader_test windows_loader_test.cpp)
@@ -41,7 +41,7 @@ target_link_libraries(engine_loader_test PRIVATE IBEScript_api GTest::gtest_main
 add_dependencies(engine_loader_test IBEScript)
 add_test(NAME engine_loader_test COMMAND engine_loader_test)
 
-foreach(t engine_language_test engine_corpus_test engine_system_text_test engine_loader_test)
+foreach(t engine_language_test engine_corpus_test engine_code_page_text_test engine_loader_test)
   target_link_options(${t} PRIVATE -static)
   set_tests_properties(${t} PROPERTIES ENVIRONMENT "${_wine_env}")
 endforeach()

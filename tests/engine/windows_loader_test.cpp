@@ -221,17 +221,38 @@ TEST_F(LoadedLibrary, RunStartedFromACallbackLeavesTheOuterCallbacksInPlace)
     EXPECT_EQ(readBack(InnerRun::errors[0]).rfind(L"Dòng 1, cột 28: ", 0), 0u) << InnerRun::errors[0];
 }
 
-TEST_F(LoadedLibrary, CallbackExceptionLeavesTheEntryPointUnchanged)
-{
-    struct Thrower {
-        static int32_t IBES_CALL onError(const char*, const char*) { throw std::invalid_argument("từ callback"); }
-    };
-    try {
-        exec_("execute ibeblock as begin x; end", Thrower::onError, nullptr, nullptr, nullptr);
-        FAIL() << "the exception did not come back";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "từ callback");
+#if defined(_WIN64)
+// A callback must not throw (ibescript.h). One that does anyway is taken for the
+// answer 1 where the exception reaches the engine at all: on 64-bit Windows,
+// whose unwinding is the system's own. On 32-bit Windows it cannot: each module
+// carries its own DWARF unwinder, which knows none of the other's frames, so
+// the process ends there, whatever the engine does; no test for that.
+struct Thrower {
+    static inline int calls = 0;
+    static int32_t IBES_CALL onError(const char*, const char*)
+    {
+        ++calls;
+        throw std::invalid_argument("từ callback");
     }
+    static int32_t IBES_CALL onConnectError(const char*) { throw std::invalid_argument("từ callback"); }
+};
+
+TEST_F(LoadedLibrary, CallbackThatThrowsAnywayCountsAsStop)
+{
+    CallbackRecorder rec;
+    // Two failing statements: the first error callback throws, so the second is not reached.
+    const std::string script =
+        qen::test::backupScript("C:\\x\\ZAVEZO10.E", "C:\\x\\ZAVEZO.BK", params("khong-co.dll"));
+    const std::string twice = script + script;
+    EXPECT_NO_THROW(exec_(twice.c_str(), Thrower::onError, CallbackRecorder::onBefore, CallbackRecorder::onAfter,
+                          CallbackRecorder::onProgress));
+    EXPECT_EQ(Thrower::calls, 1);
+    EXPECT_EQ(kinds(rec), "before after");
+    EXPECT_EQ(rec.of("after")[0].second, "0");
+    int32_t connected = 1;
+    EXPECT_NO_THROW(connected = connect_("clientlib=khong-co.dll", Thrower::onConnectError));
+    EXPECT_EQ(connected, 0);
 }
+#endif
 
 } // namespace

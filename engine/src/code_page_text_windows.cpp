@@ -1,4 +1,4 @@
-#include "system_text.h"
+#include "code_page_text.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // the caller's bytes, what it hands back and what Firebird gets as a file name.
 // Runs with the Vietnamese code page 1258 (under Wine: LC_ALL=vi_VN.UTF-8).
 
+#include "code_page_text.h"
 #include "scratch_folder.h"
-#include "system_text.h"
 
 #include <gtest/gtest.h>
 

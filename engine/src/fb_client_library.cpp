@@ -1,4 +1,4 @@
-#include "client_library.h"
+#include "fb_client_library.h"
 
 #include "client_library_loader.h"
 #include "services_backend.h"
