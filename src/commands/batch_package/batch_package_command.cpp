@@ -16,6 +16,7 @@
 #include "separate_folders.h"
 #include "table_triggers.h"
 #include "transaction.h"
+#include "unit_to_keep.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
@@ -404,27 +405,16 @@ void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source, Packa
 
         // "3.1" keeping the unit as the master holds it, all at once: the copy
         // is of no use half-pruned.
-        int kept = 0;
-        QString name1;
-        QString name2;
-        for (int r = 0; r < units.rowCount(); ++r) {
-            const QVariant tt = units.value(r, F::TT);
-            if (!tt.isValid() || tt.toLongLong() != unit.tt)
-                continue;
-            const QString n1 = units.value(r, F::TEN_CQ1).toString();
-            const QString n2 = units.value(r, F::TEN_CQ2).toString();
-            if (kept++ == 0) {
-                name1 = n1;
-                name2 = n2;
-            } else if (n1 != name1 || n2 != name2) {
-                throw Error(QStringLiteral("file gốc có nhiều đơn vị khác nhau cùng TT = %1, lệnh xóa theo TT không "
-                                           "giữ riêng được một đơn vị")
-                                .arg(unit.tt));
-            }
+        int row = 0;
+        for (; row < units.rowCount(); ++row) {
+            const QVariant tt = units.value(row, F::TT);
+            if (tt.isValid() && tt.toLongLong() == unit.tt)
+                break;
         }
-        if (kept == 0)
+        if (row == units.rowCount())
             throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
-        units.removeRowsAtOnce(rowsOutside(units, {unit.tt}));
+        const UnitToKeep kept{unit.tt, units.value(row, F::TEN_CQ1).toString(), units.value(row, F::TEN_CQ2).toString()};
+        units.removeRowsAtOnce(rowsDeletedToKeep(units, kept));
         createPackage(folder, c_.sourceFolderText, cnn, units, scripts, c_.connectionPassword, monitor, zipThreads);
     }
     cleanUp.dismiss();
