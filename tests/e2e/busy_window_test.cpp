@@ -1,5 +1,6 @@
 // The window while a command runs: what the operator does meanwhile is
 // dropped, not carried out once the command has ended.
+#include "command_end.h"
 #include "dataset.h"
 #include "derire_form.h"
 #include "folder_edit.h"
@@ -37,6 +38,7 @@ protected:
         ui().txtPathS->setText(tmp.path() + QStringLiteral("/gốc"));
         ui().txtPath->setText(tmp.path() + QStringLiteral("/kết quả"));
         QTest::mouseClick(ui().Button3, Qt::LeftButton);
+        ASSERT_TRUE(commandEnds(window));
         ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
         ASSERT_EQ(units().rowCount(), 40);
     }
@@ -72,6 +74,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     select(0);
     queueClick(ui().Button2);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(units().rowCount(), 39);
 
     select(7);
@@ -80,6 +83,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     queueClick(ui().Button2);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(commandEnds(window));
 
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     ASSERT_EQ(units().rowCount(), 1);
@@ -87,6 +91,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     EXPECT_TRUE(ui().Button2->isEnabled());
     // What the file holds, read afresh.
     QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(units().rowCount(), 1);
     EXPECT_EQ(units().asInt64(F::TT), kept);
 }
@@ -99,6 +104,7 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
     QCoreApplication::postEvent(ui().DBGridEh1->view(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
 
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
@@ -109,6 +115,7 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
 
     // The list and the file agree, and the kept unit is there.
     QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(units().rowCount(), left);
     bool found = false;
     for (int row = 0; row < units().rowCount(); ++row)
@@ -121,6 +128,7 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
         if (units().value(row, F::TT).toLongLong() == kept)
             select(row);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(units().rowCount(), 1);
 }
 
@@ -145,6 +153,7 @@ TEST_F(BusyWindow, PackagesForTheShownUnitsAfterTheQuestion)
     dialogs.confirmAnswer = true;
     EXPECT_TRUE(ui().DBGridEh1->view()->actions().contains(&window.batchPackageAction()));
     window.batchPackageAction().trigger();
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(dialogs.boxes.size(), 2) << dialogs.boxes.back().text.toStdString();
     EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/kết quả")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), shown);
     const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);

@@ -43,14 +43,11 @@ using F = TUnitDataSet::Field;
 // Inside the result folder, so the copies stay on one device; a leading dot
 // keeps it out of the operator's way. Only this program writes there.
 const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
-const QString kDone = QStringLiteral("Đã thực hiện xong!");
 
 // A unit's own lines: of the engine's progress only the outcome is wanted.
 class UnitLog final : public LogSink {
 public:
     void appendLine(const QString& line) override { lines << line; }
-    // What ended the run, for the unit's one line.
-    QString outcome() const { return lines.isEmpty() ? QString() : lines.last(); }
     QStringList lines;
 };
 
@@ -90,7 +87,7 @@ void openCopy(const QString& sourceFolder, const QString& folder, TConnection& c
         throw Error(boxes.messages.join(QStringLiteral(" ")));
 }
 
-// "4. Tạo file" for the list open on `folder`; throws unless it ended done.
+// "4. Tạo file" for the list open on `folder`; throws unless it made the package.
 void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
                    PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads = 0)
 {
@@ -98,16 +95,14 @@ void createPackage(const QString& folder, const QString& sourceFolder, TConnecti
     const RedirectedLog redirected(scripts, log);
     Zipper zip;
     zip.setThreadCount(zipThreads);
-    CreatePackageCommand command(
-        {[folder] { return folder; }, [sourceFolder] { return sourceFolder; }, cnn, units, scripts, zip, log, password,
-         &monitor});
-    command.run();
-    if (log.outcome() != kDone) {
+    CreatePackageCommand command({folder, sourceFolder, cnn, units, scripts, zip, log, password, &monitor});
+    const CommandOutcome outcome = command.run();
+    if (!outcome.isMade()) {
         // The last error the engine reported says more than the closing line.
-        QString why = log.outcome();
+        QString why = outcome.why;
         for (const QString& line : log.lines)
             if (line.startsWith(QStringLiteral("Lỗi")))
-                why = line + QStringLiteral(" — ") + log.outcome();
+                why = line + QStringLiteral(" — ") + outcome.why;
         throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
     }
 }

@@ -82,9 +82,8 @@ protected:
 
     void run()
     {
-        qen::CreatePackageCommand command({[this] { return resultText; }, [this] { return sourceText; }, cnn,
-                                           qdmdv, scripts, zip, log, kPassword});
-        command.run();
+        qen::CreatePackageCommand command({resultText, sourceText, cnn, qdmdv, scripts, zip, log, kPassword});
+        outcome = command.run();
     }
 
     void expectNotMadeAndMasterUntouched()
@@ -93,6 +92,9 @@ protected:
         EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("Không tạo được file QEN10LIC.ZIP")))
             << log.lines.join('\n').toStdString();
         EXPECT_FALSE(log.lines.contains(QStringLiteral("Đã thực hiện xong!")));
+        EXPECT_FALSE(outcome.isMade());
+        if (outcome.isFailed())
+            EXPECT_EQ(outcome.why, log.lines.last());
         EXPECT_EQ(fileHash(master), masterHash);
         for (const QString& l : log.lines)
             EXPECT_FALSE(l.contains(kPassword));
@@ -100,6 +102,7 @@ protected:
 
     QTemporaryDir tmp;
     QString source, result, master, resultText, sourceText;
+    qen::CommandOutcome outcome;
     QByteArray masterHash;
     RecordingLog log;
     qen::TConnection cnn;
@@ -123,6 +126,7 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
 
     run();
 
+    EXPECT_TRUE(outcome.isMade());
     EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Bắt đầu thực hiện nén file...")));
     EXPECT_GT(log.lines.size(), 10); // progress lines of both runs
