@@ -18,7 +18,7 @@ public:
     ProgressLines(LogSink& log, QString format, qint64 everyMs = kEveryMs, Quarters quarters = Quarters::Yes);
     void report(qint64 done, qint64 total);
 
-    static constexpr qint64 kEveryMs = 3000;
+    static constexpr qint64 kEveryMs = 2000;
 
 private:
     LogSink& log_;

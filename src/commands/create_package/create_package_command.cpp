@@ -10,6 +10,7 @@
 #include "package_scripts.h"
 #include "progress_lines.h"
 #include "result_path.h"
+#include "script_watch.h"
 #include "separate_folders.h"
 #include "work_monitor.h"
 #include "zipper.h"
@@ -136,7 +137,10 @@ void CreatePackageCommand::removeLeftovers()
 
 bool CreatePackageCommand::backUp()
 {
-    c_.scripts.RunBackupScript(working_, backup_);
+    {
+        const ScriptWatch watch(c_.scripts, c_.log, backup_);
+        c_.scripts.RunBackupScript(working_, backup_);
+    }
     if (!c_.scripts.lastRunFailed() && exists(backup_))
         return true;
     if (exists(backup_))
@@ -149,7 +153,10 @@ bool CreatePackageCommand::backUp()
 // Beside the working copy, which it replaces only once it is whole.
 bool CreatePackageCommand::restore()
 {
-    c_.scripts.RunRestoreScript(backup_, restored_);
+    {
+        const ScriptWatch watch(c_.scripts, c_.log, restored_);
+        c_.scripts.RunRestoreScript(backup_, restored_);
+    }
     if (!c_.scripts.lastRunFailed() && exists(restored_))
         return true;
     if (exists(restored_))
