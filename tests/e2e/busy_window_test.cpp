@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -130,6 +131,59 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
     ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(units().rowCount(), 1);
+}
+
+// Every command from the keyboard: Tab to its button, Enter. Afterwards the
+// focus is where it was, so what is typed next never goes into the log.
+TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
+{
+    const auto tabTo = [&](QWidget* button) {
+        ui().txtPath->setFocus();
+        for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == button;
+    };
+    const auto enterAndType = [&](QWidget* button) {
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(commandEnds(window));
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        const QString log = ui().mLog->toPlainText();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        EXPECT_EQ(ui().mLog->toPlainText(), log) << "typing went into the log";
+    };
+
+    select(4);
+    ASSERT_TRUE(tabTo(ui().Button2));
+    enterAndType(ui().Button2); // "3.2"
+    EXPECT_EQ(units().rowCount(), 39);
+
+    select(7);
+    const qint64 kept = units().asInt64(F::TT);
+    ASSERT_TRUE(tabTo(ui().Button1));
+    enterAndType(ui().Button1); // "3.1"
+    ASSERT_EQ(units().rowCount(), 1);
+    EXPECT_EQ(units().asInt64(F::TT), kept);
+
+    ASSERT_TRUE(tabTo(ui().btChap_nhan));
+    enterAndType(ui().btChap_nhan); // "4. Tạo file"
+    EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/kết quả/QEN10LIC.ZIP")));
+    EXPECT_FALSE(units().active());
+
+    ASSERT_TRUE(tabTo(ui().Button3));
+    enterAndType(ui().Button3); // "2. Open"
+    EXPECT_EQ(units().rowCount(), 1);
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+
+    // From the search panel: the typed text goes back into it.
+    ui().DBGridEh1->focusSearchPanel();
+    QWidget* panel = QApplication::focusWidget();
+    dialogs.confirmAnswer = true;
+    QTest::keyClick(panel, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(commandEnds(window));
+    EXPECT_EQ(QApplication::focusWidget(), panel);
+    QTest::keyClicks(QApplication::focusWidget(), QString::number(kept));
+    EXPECT_EQ(units().filterText(), QString::number(kept));
 }
 
 // The batch command from the keyboard, wherever the focus is, and from the
