@@ -85,13 +85,19 @@ void flushFile(const QString& path, const std::function<void(qint64, qint64)>& p
         struct stat st {};
         if (::fstat(fd, &st) != 0)
             failed(path, errno);
+        // All of it on its way at once, as fsync would, then waited for piece by piece.
         constexpr off_t kPiece = off_t(16) << 20;
-        Writeback writeback(fd);
-        for (off_t end = 0; end < st.st_size;) {
-            end = std::min<off_t>(end + kPiece, st.st_size);
-            const off_t onDevice = writeback.advance(end);
-            if (progress)
-                progress(onDevice, st.st_size);
+        if (progress && st.st_size > kPiece &&
+            ::sync_file_range(fd, 0, st.st_size, SYNC_FILE_RANGE_WRITE) == 0) {
+            for (off_t end = 0; end < st.st_size;) {
+                const off_t begin = end;
+                end = std::min<off_t>(end + kPiece, st.st_size);
+                if (::sync_file_range(fd, begin, end - begin,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+                    break;
+                progress(end, st.st_size);
+            }
         }
         sync(fd, path, Flushed::File);
     } catch (...) {
