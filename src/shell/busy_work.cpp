@@ -61,7 +61,8 @@ BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls) : win
 BusyWork::~BusyWork()
 {
     // What the operator did during the work is dropped here, not replayed
-    // on the controls once they are back.
+    // on the controls once they are back (a nested event loop, with the
+    // filter still on).
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);
     for (const QPointer<QWidget>& w : disabled_) {

@@ -95,8 +95,9 @@ void TDERIREForm::run(Command (TDERIREForm::*prepare)())
         return;
     }
     busy_ = std::make_unique<BusyWork>(this, commandControls_);
-    // Shows the disabled window at once and drops what was queued before it
-    // went busy (an Esc among it counts: the work starts stopped).
+    // A nested event loop, once: shows the disabled window at once and drops
+    // what was queued before it went busy (an Esc among it counts: the work
+    // starts stopped). A click it delivers finds the window busy.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const std::atomic<bool>* stop = &busy_->stopFlag();
     worker_.start(

@@ -15,7 +15,7 @@ class TConnection;
 class TUnitDataSet;
 class WorkMonitor;
 
-// "2. Open" (Button3Click): copies the master "ZAVEZO10.E" from the source
+// "2. Open": copies the master "ZAVEZO10.E" from the source
 // folder into the result folder unless a working copy is there already, then
 // opens the connection and the dataset on the working copy.
 //
@@ -37,8 +37,8 @@ class WorkMonitor;
 // is logged, and a last line says how many units the list holds.
 //
 // The window runs it as an OpenJob in its steps; this runs them in a row.
-void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
-                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
+void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& connection,
+                    TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
                     LogSink* log = nullptr);
 
 // "2. Open" in the steps a worker thread needs.
@@ -52,7 +52,7 @@ public:
     // On any one thread once the list is closed: the result folder, the copy,
     // the connection and the rows read. Failed with the message to show when
     // the working copy is missing after all.
-    CommandOutcome prepare(TConnection& cnn, TUnitDataSet& units, const QString& password, LogSink* log);
+    CommandOutcome prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log);
 
     // On the list's thread: the list opens with the rows read.
     void finish(TUnitDataSet& units, LogSink* log);

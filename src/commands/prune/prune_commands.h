@@ -8,7 +8,7 @@ class LogSink;
 class TUnitDataSet;
 class WorkMonitor;
 
-// "3.1 Xóa tất trừ đơn vị đã chọn" (Button1Click): deletes every row the list
+// "3.1 Xóa tất trừ đơn vị đã chọn": deletes every row the list
 // shows except those equal to the current row in TT, TEN_CQ1 and TEN_CQ2
 // (exact, case-sensitive; unposted edits count), each deletion committed as
 // it runs; the kept unit stays current. Does nothing while the dataset is
@@ -24,12 +24,12 @@ class WorkMonitor;
 //   hid some. When the monitor asks to stop, it stops after the current
 //   deletion, logs how many were deleted and returns Stopped.
 // The window runs it in the steps of PruneJob; this runs them in a row.
-CommandOutcome keepSelectedUnitOnly(TUnitDataSet& qdmdv, LogSink& log, WorkMonitor& monitor);
+CommandOutcome keepSelectedUnitOnly(TUnitDataSet& units, LogSink& log, WorkMonitor& monitor);
 
-// "3.2 Xóa" (Button2Click): deletes the current row (a new row being typed is
+// "3.2 Xóa": deletes the current row (a new row being typed is
 // dropped instead). Does nothing while the dataset is closed; an empty list
 // throws "qdmdv: Cannot perform this operation on an empty dataset". A line
 // names the unit deleted.
-CommandOutcome deleteSelectedUnit(TUnitDataSet& qdmdv, LogSink& log);
+CommandOutcome deleteSelectedUnit(TUnitDataSet& units, LogSink& log);
 
 } // namespace qen
