@@ -65,7 +65,9 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     commandControls_ = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
                         ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1};
     // Enter on a focused button presses it, as Space does (the operators' habit).
-    for (QPushButton* button : std::initializer_list<QPushButton*>{ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4})
+    const std::initializer_list<QPushButton*> buttons = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan,
+                                                         ui_->Button4};
+    for (QPushButton* button : buttons)
         button->installEventFilter(this);
 
     ui_->txtPathS->setFocus();
