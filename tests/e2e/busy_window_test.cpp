@@ -6,6 +6,7 @@
 #include "folder_edit.h"
 #include "grid_view.h"
 #include "dbgrideh.h"
+#include "durable_file.h"
 #include "recording_dialogs.h"
 #include "sample_db.h"
 #include "ui_DERIRE.h"
@@ -19,9 +20,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -184,6 +189,50 @@ TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
     EXPECT_EQ(QApplication::focusWidget(), panel);
     QTest::keyClicks(QApplication::focusWidget(), QString::number(kept));
     EXPECT_EQ(units().filterText(), QString::number(kept));
+}
+
+// The list and its signals stay on the window's thread; the files are written
+// and flushed on another one.
+TEST_F(BusyWindow, TheListChangesOnTheWindowsThreadAndTheFilesAreFlushedOnAnother)
+{
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<int> listOffThread{0};
+    std::atomic<int> flushesOnWindow{0};
+    std::atomic<int> flushes{0};
+    const auto onList = [&] {
+        if (QThread::currentThread() != windowThread)
+            ++listOffThread;
+    };
+    for (const auto& connection :
+         {QObject::connect(&units(), &qen::TUnitDataSet::aboutToReset, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::reset, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::rowRemoved, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::currentRowChanged, &window, onList, Qt::DirectConnection)})
+        ASSERT_TRUE(connection);
+    qen::setFlushObserver([&](qen::Flushed, const QString&) {
+        ++flushes;
+        if (QThread::currentThread() == windowThread)
+            ++flushesOnWindow;
+    });
+    const auto flushObserverOff = qScopeGuard([] { qen::setFlushObserver({}); });
+
+    select(2);
+    QTest::mouseClick(ui().Button2, Qt::LeftButton); // "3.2"
+    ASSERT_TRUE(commandEnds(window));
+    select(5);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton); // "3.1"
+    ASSERT_TRUE(commandEnds(window));
+    QTest::mouseClick(ui().btChap_nhan, Qt::LeftButton); // "4. Tạo file"
+    ASSERT_TRUE(commandEnds(window));
+    ui().txtPath->setText(tmp.path() + QStringLiteral("/kết quả 2"));
+    QTest::mouseClick(ui().Button3, Qt::LeftButton); // "2. Open" with a copy
+    ASSERT_TRUE(commandEnds(window));
+
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+    EXPECT_EQ(units().rowCount(), 40);
+    EXPECT_EQ(listOffThread, 0);
+    EXPECT_GT(flushes, 4);
+    EXPECT_EQ(flushesOnWindow, 0);
 }
 
 // The batch command from the keyboard, wherever the focus is, and from the
