@@ -70,14 +70,14 @@ double command(const QString& master, const QString& folder, bool prune)
         qen::NoWorkMonitor monitor;
         qen::keepSelectedUnitOnly(qdmdv, log, monitor);
     }
-    qen::CreatePackageCommand run({[&] { return folder; }, [] { return QStringLiteral("/nonexistent-source"); },
-                                   cnn, qdmdv, scripts, zip, log, kPassword});
+    qen::CreatePackageCommand run({folder, QStringLiteral("/nonexistent-source"), cnn, qdmdv, scripts, zip, log,
+                                   kPassword});
     QElapsedTimer timer;
     timer.start();
-    run.run();
+    const qen::CommandOutcome outcome = run.run();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (log.last != QStringLiteral("Đã thực hiện xong!"))
-        throw std::runtime_error(("command failed: " + log.last).toStdString());
+    if (!outcome.isMade())
+        throw std::runtime_error(("command failed: " + outcome.why).toStdString());
     return seconds;
 }
 

@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <system_error>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qen {
@@ -71,6 +74,51 @@ void flushFile(int fd, const QString& path)
 void flushFile(const QString& path)
 {
     syncPath(path, O_RDONLY, Flushed::File);
+}
+
+void flushFile(const QString& path, const std::function<void(qint64, qint64)>& progress)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        failed(path, errno);
+    try {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            failed(path, errno);
+        // All of it on its way at once, as fsync would, then waited for piece by piece.
+        constexpr off_t kPiece = off_t(16) << 20;
+        if (progress && st.st_size > kPiece &&
+            ::sync_file_range(fd, 0, st.st_size, SYNC_FILE_RANGE_WRITE) == 0) {
+            for (off_t end = 0; end < st.st_size;) {
+                const off_t begin = end;
+                end = std::min<off_t>(end + kPiece, st.st_size);
+                if (::sync_file_range(fd, begin, end - begin,
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                          SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+                    break;
+                progress(end, st.st_size);
+            }
+        }
+        sync(fd, path, Flushed::File);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    observed(Flushed::File, path);
+}
+
+off_t Writeback::advance(off_t end)
+{
+    if (end <= started_)
+        return onDevice_;
+    ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+    if (started_ > onDevice_ &&
+        ::sync_file_range(fd_, onDevice_, started_ - onDevice_,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+        onDevice_ = started_;
+    started_ = end;
+    return onDevice_;
 }
 
 void flushFolder(const QString& folder)

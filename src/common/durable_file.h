@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 #include <functional>
+
+#include <sys/types.h>
 
 namespace qen {
 
@@ -18,6 +22,27 @@ void flushFile(const QString& path);
 // The folder's entries, so that a file created, renamed or linked in it keeps
 // its name after a power loss.
 void flushFolder(const QString& folder);
+// The same, sending the file to the device piece by piece first, so that
+// `progress(bytesOnDevice, size)` can tell how far a slow device is.
+void flushFile(const QString& path, const std::function<void(qint64 done, qint64 total)>& progress);
+
+// For a file written front to back: keeps at most two pieces between the page
+// cache and the device, the one just written on its way and the one before it
+// waited for, so that what is reported done is on the device and the flush at
+// the end is short. A file system that cannot do this leaves it all to the flush.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd) {}
+    // Everything before `end` is written to the file; returns how much of it
+    // is known to be on the device.
+    off_t advance(off_t end);
+
+private:
+    int fd_;
+    off_t started_ = 0;
+    off_t onDevice_ = 0;
+};
+
 // Renames a flushed file over `to` in the same folder, then flushes that folder.
 void renameDurably(const QString& from, const QString& to);
 

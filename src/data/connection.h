@@ -12,7 +12,8 @@ namespace qen {
 
 // The connection `cnn`: one attachment of the embedded engine to a database
 // file opened directly (no server). Text is exchanged as UTF-8.
-// Main thread only.
+// One thread at a time: the window hands it to its worker only while no
+// list over it is open or the list stays untouched.
 class TConnection : public QObject {
     Q_OBJECT
 public:

@@ -14,7 +14,8 @@ namespace qen {
 TUnitDataSet::TUnitDataSet(TConnection& connection, TTransaction& transaction, QObject* parent)
     : TUnitDataSet(std::make_unique<FirebirdUnitStore>(connection, transaction, QStringLiteral("qdmdv")), parent)
 {
-    connect(&transaction, &TTransaction::aboutToEnd, this, &TUnitDataSet::close);
+    // Direct: a list still open when its transaction ends closes at once, not later.
+    connect(&transaction, &TTransaction::aboutToEnd, this, &TUnitDataSet::close, Qt::DirectConnection);
 }
 
 TUnitDataSet::TUnitDataSet(std::unique_ptr<UnitStore> store, QObject* parent)
@@ -36,8 +37,18 @@ void TUnitDataSet::open()
 {
     if (active())
         return;
-    std::vector<UnitRow> read = store_->readAll();
+    openWith(readRows());
+}
 
+std::vector<UnitRow> TUnitDataSet::readRows()
+{
+    return store_->readAll();
+}
+
+void TUnitDataSet::openWith(std::vector<UnitRow> read)
+{
+    if (active())
+        return;
     emit aboutToReset();
     rows_.clear();
     for (UnitRow& row : read)
@@ -361,7 +372,7 @@ void TUnitDataSet::post()
 
     if (state_ == State::Edit) {
         auto stored = shown_[static_cast<size_t>(current_)];
-        if (const int twins = twinsOf(*stored))
+        if (const int twins = static_cast<int>(reachedBesides({&*stored}).size()))
             throw Error(QStringLiteral("Không lưu được thay đổi: còn %1 dòng khác cùng TT = %2 với dòng này, lệnh sửa "
                                        "theo TT sẽ sửa cả các dòng đó. Chưa có gì thay đổi; nhấn Esc để bỏ sửa.")
                             .arg(twins)
@@ -419,168 +430,218 @@ void TUnitDataSet::checkBrowseMode()
 
 void TUnitDataSet::remove()
 {
+    RowRemoval plan = planRemovalOfCurrent();
+    if (plan.empty())
+        return;
+    try {
+        runRemoval(plan, {});
+    } catch (...) {
+        finishRemoval(plan);
+        throw;
+    }
+    finishRemoval(plan);
+}
+
+RowRemoval TUnitDataSet::planRemovalOfCurrent()
+{
     requireActive();
     if (state_ == State::Insert) {
         cancel();
-        return;
+        return {};
     }
     requireRows();
     if (state_ == State::Edit)
         cancel();
 
-    const int row = current_;
-    auto stored = shown_[static_cast<size_t>(row)];
-    if (const int twins = twinsOf(*stored))
+    const UnitRow& stored = *shown_[static_cast<size_t>(current_)];
+    if (const size_t twins = reachedBesides({&stored}).size())
         throw Error(QStringLiteral("Không xóa được đơn vị TT = %1: còn %2 dòng khác cùng TT, lệnh xóa theo TT sẽ xóa "
                                    "cả các dòng đó. Chưa xóa đơn vị nào.")
-                        .arg(stored->values[TT].toLongLong())
+                        .arg(stored.values[TT].toLongLong())
                         .arg(twins));
-    store_->remove(*stored, 1);
-
-    emit aboutToRemoveRow(row);
-    shown_.erase(shown_.begin() + row);
-    rows_.erase(stored);
-    emit rowRemoved(row);
-    const int count = rowCount();
-    current_ = -2;
-    if (row < count)
-        moveTo(row, false, false);
-    else
-        moveTo(count - 1, true, count == 0);
+    return planRemoval({current_}, RowRemoval::Landing::Current);
 }
 
-int TUnitDataSet::twinsOf(const UnitRow& row) const
+std::vector<const UnitRow*> TUnitDataSet::reachedBesides(const std::vector<const UnitRow*>& meant) const
 {
-    const QVariant& tt = row.values[TT];
-    if (!tt.isValid())
-        return 0;
-    int twins = 0;
-    for (const UnitRow& other : rows_) {
-        if (&other != &row && other.values[TT].isValid() && other.values[TT].toLongLong() == tt.toLongLong())
-            ++twins;
+    std::unordered_set<qint64> tts;
+    const std::unordered_set<const UnitRow*> given(meant.begin(), meant.end());
+    for (const UnitRow* row : meant) {
+        if (row->values[TT].isValid())
+            tts.insert(row->values[TT].toLongLong());
     }
-    return twins;
+    std::vector<const UnitRow*> reached;
+    for (const UnitRow& row : rows_) {
+        const QVariant& tt = row.values[TT];
+        if (tt.isValid() && tts.count(tt.toLongLong()) && !given.count(&row))
+            reached.push_back(&row);
+    }
+    return reached;
 }
 
 int TUnitDataSet::removeRows(const std::vector<int>& rows, const std::function<bool(int)>& goOn)
 {
-    return removeGrouped(rows, goOn, false);
+    RowRemoval plan = planRemoval(rows, RowRemoval::Landing::First);
+    try {
+        runRemoval(plan, goOn);
+    } catch (...) {
+        finishRemoval(plan);
+        throw;
+    }
+    finishRemoval(plan);
+    return plan.rowsDone();
 }
 
 int TUnitDataSet::removeRowsAtOnce(const std::vector<int>& rows)
 {
-    return removeGrouped(rows, {}, true);
+    RowRemoval plan = planRemoval(rows, RowRemoval::Landing::First);
+    runRemovalAtOnce(plan); // nothing changed when it throws, in the file or in the list
+    finishRemoval(plan);
+    return plan.rowsDone();
 }
 
-int TUnitDataSet::removeGrouped(const std::vector<int>& rows, const std::function<bool(int)>& goOn, bool atOnce)
+RowRemoval TUnitDataSet::planRemoval(const std::vector<int>& rows, RowRemoval::Landing landing) const
 {
     requireActive();
     if (state_ != State::Browse)
         fail(QStringLiteral("Cannot delete rows while a row is being edited"));
     const size_t shown = shown_.size();
-    std::vector<char> gone(shown, 0);
+    std::vector<char> chosen(shown, 0);
     for (int r : rows) {
         if (r < 0 || static_cast<size_t>(r) >= shown)
             fail(QStringLiteral("Row index out of range"));
-        gone[static_cast<size_t>(r)] = 1;
+        chosen[static_cast<size_t>(r)] = 1;
     }
 
     // One statement per TT, in list order; each must reach exactly its rows.
-    struct Group {
-        qint64 tt;
-        std::vector<size_t> rows;
-    };
-    std::vector<Group> groups;
+    RowRemoval plan;
+    plan.landing = landing;
+    plan.currentBefore = current_;
     std::unordered_map<qint64, size_t> groupOf;
+    std::vector<const UnitRow*> meant;
+    meant.reserve(rows.size());
     for (size_t r = 0; r < shown; ++r) {
-        if (!gone[r])
+        if (!chosen[r])
             continue;
-        const QVariant& tt = shown_[r]->values[TT];
+        const UnitRow& row = *shown_[r];
+        const QVariant& tt = row.values[TT];
         if (!tt.isValid())
             throw Error(QStringLiteral("Không xóa được dòng thứ %1: dòng không có TT nên lệnh xóa theo TT không tìm "
                                        "được nó. Chưa xóa đơn vị nào.")
                             .arg(r + 1));
-        auto [it, added] = groupOf.try_emplace(tt.toLongLong(), groups.size());
+        auto [it, added] = groupOf.try_emplace(tt.toLongLong(), plan.groups.size());
         if (added)
-            groups.push_back({tt.toLongLong(), {}});
-        groups[it->second].rows.push_back(r);
+            plan.groups.push_back({&row, {}});
+        plan.groups[it->second].rows.push_back(r);
+        meant.push_back(&row);
     }
-    if (groups.empty())
-        return 0;
-    std::unordered_set<const UnitRow*> chosen;
-    std::unordered_set<const UnitRow*> visible;
-    chosen.reserve(rows.size());
-    visible.reserve(shown);
-    for (size_t r = 0; r < shown; ++r) {
-        visible.insert(&*shown_[r]);
-        if (gone[r])
-            chosen.insert(&*shown_[r]);
-    }
-    for (const UnitRow& row : rows_) {
-        const QVariant& tt = row.values[TT];
-        if (!tt.isValid() || chosen.count(&row) || !groupOf.count(tt.toLongLong()))
-            continue;
-        const QString where = visible.count(&row) ? QStringLiteral("không nằm trong số cần xóa")
-                                                  : QStringLiteral("đang bị ẩn bởi chuỗi tìm kiếm");
+    const std::vector<const UnitRow*> reached = reachedBesides(meant);
+    if (!reached.empty()) {
+        const UnitRow& row = *reached.front();
+        const bool visible = std::any_of(shown_.begin(), shown_.end(), [&](auto it) { return &*it == &row; });
+        const QString where = visible ? QStringLiteral("không nằm trong số cần xóa")
+                                      : QStringLiteral("đang bị ẩn bởi chuỗi tìm kiếm");
         throw Error(QStringLiteral("Không xóa được: đơn vị TT = %1 (\"%2\") %3 nhưng có cùng TT với một đơn vị cần "
                                    "xóa, lệnh xóa theo TT sẽ xóa cả nó. Chưa xóa đơn vị nào.")
-                        .arg(tt.toLongLong())
+                        .arg(row.values[TT].toLongLong())
                         .arg(row.values[TEN_CQ1].toString(), where));
     }
-
-    std::vector<char> done(shown, 0);
-    int deleted = 0;
-    if (goOn && !goOn(0))
-        return 0;
-    if (atOnce) {
-        store_->holdCommits();
-        try {
-            for (const Group& g : groups)
-                store_->remove(*shown_[g.rows.front()], g.rows.size());
-            store_->commitHeld();
-        } catch (...) {
-            store_->rollbackHeld();
-            throw; // nothing changed, in the file or in the list
-        }
-        finishRemoval(gone, nullptr);
-        return static_cast<int>(chosen.size());
-    }
-    for (const Group& g : groups) {
-        const UnitRow& first = *shown_[g.rows.front()];
-        try {
-            store_->remove(first, g.rows.size());
-        } catch (...) {
-            finishRemoval(done, &first);
-            throw;
-        }
-        for (size_t r : g.rows)
-            done[r] = 1;
-        deleted += static_cast<int>(g.rows.size());
-        if (goOn && &g != &groups.back() && !goOn(deleted))
-            break;
-    }
-    finishRemoval(done, nullptr);
-    return deleted;
+    return plan;
 }
 
-void TUnitDataSet::finishRemoval(const std::vector<char>& gone, const UnitRow* failed)
+void TUnitDataSet::runRemoval(RowRemoval& plan, const std::function<bool(int)>& goOn)
 {
+    if (plan.empty() || (goOn && !goOn(0)))
+        return;
+    for (; plan.groupsDone < plan.groups.size(); ++plan.groupsDone) {
+        const RowRemoval::Group& g = plan.groups[plan.groupsDone];
+        try {
+            store_->remove(*g.first, g.rows.size());
+        } catch (...) {
+            plan.failed = true;
+            throw;
+        }
+        const bool last = plan.groupsDone + 1 == plan.groups.size();
+        if (goOn && !last && !goOn(plan.rowsDone() + static_cast<int>(g.rows.size()))) {
+            ++plan.groupsDone;
+            break;
+        }
+    }
+}
+
+void TUnitDataSet::runRemovalAtOnce(RowRemoval& plan)
+{
+    if (plan.empty())
+        return;
+    store_->holdCommits();
+    try {
+        for (const RowRemoval::Group& g : plan.groups)
+            store_->remove(*g.first, g.rows.size());
+        store_->commitHeld();
+    } catch (...) {
+        store_->rollbackHeld();
+        throw;
+    }
+    plan.groupsDone = plan.groups.size();
+}
+
+void TUnitDataSet::finishRemoval(const RowRemoval& plan)
+{
+    if (plan.groupsDone == 0) {
+        // Nothing left the list: at most the row that failed becomes current.
+        if (plan.failed)
+            moveTo(static_cast<int>(plan.groups.front().rows.front()), false, false);
+        return;
+    }
+    const size_t shown = shown_.size();
+    std::vector<char> gone(shown, 0);
+    for (size_t i = 0; i < plan.groupsDone && i < plan.groups.size(); ++i)
+        for (size_t r : plan.groups[i].rows)
+            gone[r] = 1;
+    const UnitRow* failed = plan.failed ? plan.groups[plan.groupsDone].first : nullptr;
+
+    // One row gone, as "3.2" or Ctrl+Delete do it: the view keeps its place.
+    if (!failed && plan.rowsDone() == 1 && plan.landing == RowRemoval::Landing::Current) {
+        const int row = static_cast<int>(plan.groups.front().rows.front());
+        auto stored = shown_[static_cast<size_t>(row)];
+        emit aboutToRemoveRow(row);
+        shown_.erase(shown_.begin() + row);
+        rows_.erase(stored);
+        emit rowRemoved(row);
+        const int count = rowCount();
+        current_ = -2;
+        const int landing = row < plan.currentBefore ? plan.currentBefore - 1 : plan.currentBefore;
+        if (landing < count)
+            moveTo(landing, false, false);
+        else
+            moveTo(count - 1, true, count == 0);
+        return;
+    }
+
     emit aboutToReset();
     size_t kept = 0;
     int failedAt = -1;
-    for (size_t r = 0; r < shown_.size(); ++r) {
+    int landingAt = -1;
+    for (size_t r = 0; r < shown; ++r) {
         if (gone[r]) {
             rows_.erase(shown_[r]);
             continue;
         }
         if (&*shown_[r] == failed)
             failedAt = static_cast<int>(kept);
+        if (landingAt < 0 && static_cast<int>(r) >= plan.currentBefore)
+            landingAt = static_cast<int>(kept);
         shown_[kept++] = shown_[r];
     }
     shown_.resize(kept);
-    current_ = shown_.empty() ? -1 : std::max(failedAt, 0);
+    int row = 0;
+    if (failedAt >= 0)
+        row = failedAt;
+    else if (plan.landing == RowRemoval::Landing::Current)
+        row = landingAt >= 0 ? landingAt : static_cast<int>(kept) - 1;
+    current_ = shown_.empty() ? -1 : std::max(row, 0);
     bof_ = current_ <= 0;
-    eof_ = shown_.empty();
+    eof_ = shown_.empty() || (plan.landing == RowRemoval::Landing::Current && failedAt < 0 && landingAt < 0);
     emit reset();
     emit currentRowChanged(current_);
 }

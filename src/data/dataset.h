@@ -1,5 +1,6 @@
 #pragma once
 
+#include "row_removal.h"
 #include "unit_row.h"
 #include "unit_store.h"
 
@@ -36,7 +37,9 @@ class TTransaction;
 // an insert end a pending edit first: posted when modified, cancelled
 // otherwise; so they may throw what post() throws.
 //
-// Errors are qen::Error with the user's text. Main thread only.
+// Errors are qen::Error with the user's text. The list and its signals belong
+// to the thread that made it (the grid's model listens); only readRows() and
+// runRemoval() may run on another one, each while the list stays untouched.
 class TUnitDataSet : public QObject, public UnitFields {
     Q_OBJECT
 public:
@@ -56,6 +59,10 @@ public:
     // Reads every row from the store; stays closed when that fails (the
     // store's error). No-op when already open.
     void open();
+    // open() in two halves, so that the rows can be read on another thread:
+    // readRows() touches the store alone, openWith() fills the list.
+    std::vector<UnitRow> readRows();
+    void openWith(std::vector<UnitRow> rows);
     // Drops the rows and any pending edit. Never throws.
     void close();
     bool active() const { return state_ != State::Inactive; }
@@ -133,16 +140,30 @@ public:
     // as it runs. Refused before anything changes when a TT among them also
     // belongs to a row not given (hidden by the filter or not chosen), or a
     // row has no TT. `goOn(deletedSoFar)` is asked whether to carry on once
-    // those checks passed (with 0) and after each statement but the last. The rows deleted leave the list in one reset, also
-    // when it stops or an engine error ends it (then rethrown, the row that
-    // failed current); otherwise the first row is current. Returns the
-    // number of rows deleted.
+    // those checks passed (with 0) and after each statement but the last. The
+    // rows deleted leave the list in one reset, also when it stops or an
+    // engine error ends it (then rethrown, the row that failed current);
+    // otherwise the first row is current. Returns the number of rows deleted.
     int removeRows(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn);
     // The same checks and statements, all or nothing: one commit at the end,
     // and on any failure every statement is undone and the list keeps every
     // row. For a throwaway copy, where a half-pruned file is worth nothing
     // and one commit costs far less than one per statement.
     int removeRowsAtOnce(const std::vector<int>& rows);
+
+    // removeRows() in its three steps, for statements run on another thread:
+    // planRemoval() checks and groups the rows (as removeRows, throws before
+    // anything changes); runRemoval() runs the statements, notes in the plan
+    // how far it got and rethrows an engine error; finishRemoval() takes the
+    // rows deleted out of the list, also after a stop or an error. Between the
+    // first and the last the list must stay as it is.
+    RowRemoval planRemoval(const std::vector<int>& rows, RowRemoval::Landing landing) const;
+    // What remove() would delete: empty when it only drops a new row.
+    RowRemoval planRemovalOfCurrent();
+    void runRemoval(RowRemoval& plan, const std::function<bool(int deleted)>& goOn);
+    void finishRemoval(const RowRemoval& plan);
+    // Rows of the whole list, shown or hidden by the filter.
+    int storedRowCount() const { return static_cast<int>(rows_.size()); }
 
     // --- filter -----------------------------------------------------------
     // Case-insensitive: a row passes when the text occurs anywhere in the
@@ -176,10 +197,10 @@ private:
     void moveTo(int row, bool eof, bool bof);
     void setState(State state);
     void rebuildShown();
-    // Rows other than `row` that a statement by its TT would reach.
-    int twinsOf(const UnitRow& row) const;
-    int removeGrouped(const std::vector<int>& rows, const std::function<bool(int deleted)>& goOn, bool atOnce);
-    void finishRemoval(const std::vector<char>& gone, const UnitRow* failed);
+    // The rows besides `meant` that a statement by one of the TTs of `meant`
+    // reaches: every statement finds its rows by TT alone.
+    std::vector<const UnitRow*> reachedBesides(const std::vector<const UnitRow*>& meant) const;
+    void runRemovalAtOnce(RowRemoval& plan);
     [[noreturn]] void fail(const QString& text) const;
 
     std::unique_ptr<UnitStore> store_;

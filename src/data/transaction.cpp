@@ -12,7 +12,8 @@ namespace qen {
 
 TTransaction::TTransaction(TConnection& connection, QObject* parent) : QObject(parent), connection_(connection)
 {
-    connect(&connection_, &TConnection::aboutToDisconnect, this, &TTransaction::end);
+    // Direct: the transaction must end before the detach, on whatever thread closes.
+    connect(&connection_, &TConnection::aboutToDisconnect, this, &TTransaction::end, Qt::DirectConnection);
 }
 
 TTransaction::~TTransaction()

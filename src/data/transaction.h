@@ -13,7 +13,7 @@ class TConnection;
 // The transaction `Trans`, bound to one connection. Read committed, no wait.
 // Auto-commit: the dataset calls commitRetaining() after each change it sends,
 // so no transaction spans a command while its context (blob ids read at open)
-// stays valid. Main thread only.
+// stays valid. One thread at a time, as its connection.
 class TTransaction : public QObject {
     Q_OBJECT
 public:

@@ -23,11 +23,16 @@ PackageScripts::PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log,
     IBEScriptCom_.setOnConnectError([this](const QString& e) { IBEScriptComConnectError(e); });
 }
 
-void PackageScripts::setPassword(const QString& password)
+void PackageScripts::checkPassword(const QString& password)
 {
     if (!parametersCanCarry(password))
         throw Error(QStringLiteral("Mật khẩu của script trong file cài đặt có ký tự không dùng được: dấu \";\", "
                                    "ký tự điều khiển, hoặc khoảng trắng ở đầu hay ở cuối. Hãy đổi mật khẩu"));
+}
+
+void PackageScripts::setPassword(const QString& password)
+{
+    checkPassword(password);
     password_ = password;
 }
 

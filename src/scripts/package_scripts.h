@@ -13,9 +13,8 @@ class TIBEScriptComponent;
 // Runs the backup and restore scripts through the bridge and turns its events
 // into log lines. It installs its handlers on the component it is given.
 //
-// Used on the thread of its component. On the main thread the progress
-// handler may pump pending window events, so the caller must keep every other
-// command out while a script runs; elsewhere it must be given none to run.
+// Used on the thread of its component. `processEvents`, when given, runs after
+// each progress line; the window's worker gives none.
 class PackageScripts {
 public:
     PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log, std::function<void()> processEvents);
@@ -24,6 +23,8 @@ public:
     // parameter string cannot carry as it stands: the engine would cut it, and
     // what follows the cut would show in its error text.
     void setPassword(const QString& password);
+    // The same refusal without scripts at hand.
+    static void checkPassword(const QString& password);
 
     // Both return when the engine returns. Whether the engine reported an
     // error during the run is kept for the caller: a run that reported one

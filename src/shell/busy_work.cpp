@@ -10,9 +10,6 @@ namespace qen {
 
 namespace {
 
-// Often enough to look alive, rarely enough to cost nothing per row.
-constexpr qint64 kPumpEveryMs = 40;
-
 bool isOperatorInput(QEvent::Type type)
 {
     switch (type) {
@@ -49,7 +46,7 @@ QWidget* windowOf(QObject* o)
 
 } // namespace
 
-BusyWork::BusyWork(QWidget* window, std::vector<QWidget*> controls) : window_(window)
+BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls) : window_(window)
 {
     for (QWidget* w : controls) {
         if (w && w->isEnabled()) {
@@ -64,27 +61,15 @@ BusyWork::BusyWork(QWidget* window, std::vector<QWidget*> controls) : window_(wi
 BusyWork::~BusyWork()
 {
     // What the operator did during the work is dropped here, not replayed
-    // on the controls once they are back.
-    runPendingEvents();
+    // on the controls once they are back (a nested event loop, with the
+    // filter still on).
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);
     for (const QPointer<QWidget>& w : disabled_) {
         if (w)
             w->setEnabled(true);
     }
     QApplication::restoreOverrideCursor();
-}
-
-void BusyWork::pulse()
-{
-    if (sincePump_.isValid() && sincePump_.elapsed() < kPumpEveryMs)
-        return;
-    runPendingEvents();
-}
-
-void BusyWork::runPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    sincePump_.start();
 }
 
 bool BusyWork::eventFilter(QObject* watched, QEvent* event)
@@ -95,7 +80,7 @@ bool BusyWork::eventFilter(QObject* watched, QEvent* event)
     if (windowOf(watched) != window_)
         return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        stop_ = true;
+        stop_.store(true, std::memory_order_relaxed);
     return true;
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "work_monitor.h"
-
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <vector>
 
 class QWidget;
@@ -14,35 +12,31 @@ namespace qen {
 
 // The window's side of a long command, for as long as the object lives: the
 // given controls are disabled, the cursor shows that the program is busy, and
-// the operator's input to the window is dropped while pending events are run
-// now and then, so the window repaints and nothing clicked meanwhile is carried
-// out afterwards. Esc asks the work to stop; boxes of other windows work as
-// usual.
+// the operator's input to the window is dropped, so nothing clicked meanwhile
+// is carried out afterwards. The window's event loop runs on as usual (the
+// work is on another thread); boxes of other windows work as usual. Esc sets
+// the stop flag, which the work reads on its own thread.
 //
-// The first pulse() runs pending events at once. Before the controls come back, the events that arrived during the work are
-// run once more while they are still disabled.
+// Before the controls come back, the events that arrived during the work are
+// run once more while they are still out of reach.
 //
-// Main thread only; one at a time.
-class BusyWork final : public QObject, public WorkMonitor {
+// The window's thread only; one at a time.
+class BusyWork final : public QObject {
 public:
-    BusyWork(QWidget* window, std::vector<QWidget*> controls);
+    BusyWork(QWidget* window, const std::vector<QWidget*>& controls);
     ~BusyWork() override;
     BusyWork(const BusyWork&) = delete;
     BusyWork& operator=(const BusyWork&) = delete;
 
-    void pulse() override;
-    bool stopRequested() const override { return stop_; }
+    const std::atomic<bool>& stopFlag() const { return stop_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void runPendingEvents();
-
     QPointer<QWidget> window_;
     std::vector<QPointer<QWidget>> disabled_;
-    QElapsedTimer sincePump_;
-    bool stop_ = false;
+    std::atomic<bool> stop_{false};
 };
 
 } // namespace qen

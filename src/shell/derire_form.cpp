@@ -7,15 +7,19 @@
 #include "dialogs.h"
 #include "error_box.h"
 #include "grid_view.h"
+#include "create_package_command.h"
 #include "open_command.h"
-#include "prune_commands.h"
+#include "package_scripts.h"
+#include "prune_job.h"
 #include "result_path.h"
 #include "source_folder.h"
 #include "visual_style.h"
 #include "work_monitor.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QScopeGuard>
+#include <QKeyEvent>
+#include <QPushButton>
 
 namespace qen {
 
@@ -24,8 +28,7 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs),
       IBEScriptCom(nullptr),
       ui_(std::make_unique<Ui::TDERIREForm>()),
-      log_(nullptr),
-      scripts_(IBEScriptCom, log_, [this] { monitor().pulse(); })
+      log_(nullptr)
 {
     ui_->setupUi(this);
     log_ = PlainTextLog(ui_->mLog);
@@ -59,6 +62,14 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     ui_->DBGridEh1->view()->addAction(&batchPackage_);
     connect(&batchPackage_, &QAction::triggered, this, &TDERIREForm::batchPackageClick);
 
+    commandControls_ = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
+                        ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1};
+    // Enter on a focused button presses it, as Space does (the operators' habit).
+    const std::initializer_list<QPushButton*> buttons = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan,
+                                                         ui_->Button4};
+    for (QPushButton* button : buttons)
+        button->installEventFilter(this);
+
     ui_->txtPathS->setFocus();
 }
 
@@ -68,28 +79,77 @@ TDERIREForm::~TDERIREForm()
     ui_->DBGridEh1->setDataset(nullptr);
 }
 
-void TDERIREForm::run(void (TDERIREForm::*command)())
+void TDERIREForm::run(Command (TDERIREForm::*prepare)())
 {
     if (busy_)
         return; // one command at a time; input is dropped meanwhile anyway
-    runCommand(dialogs_, applicationTitle(), [this, command] {
-        BusyWork work(this, {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
-                             ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1});
-        busy_ = &work;
-        const auto done = qScopeGuard([this] { busy_ = nullptr; });
-        work.pulse(); // shows the disabled window at once
-        (this->*command)();
-    });
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    Command command;
+    runCommand(dialogs_, applicationTitle(), [&] { command = (this->*prepare)(); });
+    if (!command.work) {
+        // Refused, or done already on this thread.
+        restoreFocus(focus);
+        emit commandEnded();
+        if (closeAsked_) {
+            closeAsked_ = false;
+            close();
+        }
+        return;
+    }
+    busy_ = std::make_unique<BusyWork>(this, commandControls_);
+    // A nested event loop, once: shows the disabled window at once and drops
+    // what was queued before it went busy (an Esc among it counts: the work
+    // starts stopped). A click it delivers finds the window busy.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const std::atomic<bool>* stop = &busy_->stopFlag();
+    worker_.start(
+        [work = command.work, stop] {
+            StopFlagMonitor monitor(*stop);
+            return work(monitor);
+        },
+        [this, command, focus](const CommandWorker::End& end) { commandDone(command, end, focus); });
+}
+
+void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& end, QPointer<QWidget> focus)
+{
+    if (command.finish)
+        runCommand(dialogs_, applicationTitle(), [&] { command.finish(end); });
+    busy_.reset();
+    if (end.error)
+        runCommand(dialogs_, applicationTitle(), [&] { std::rethrow_exception(end.error); });
+    restoreFocus(focus);
+    emit commandEnded();
     if (closeAsked_) {
         closeAsked_ = false;
         close();
     }
 }
 
-WorkMonitor& TDERIREForm::monitor()
+// Disabling the controls threw the focus elsewhere (into the log, which takes
+// typing): it goes back to the control that had it, or into a grid with rows.
+void TDERIREForm::restoreFocus(QWidget* before)
 {
-    static NoWorkMonitor idle;
-    return busy_ ? static_cast<WorkMonitor&>(*busy_) : idle;
+    QWidget* grid = ui_->DBGridEh1->view();
+    QWidget* target = before;
+    const bool usable = target && target->window() == this && target->isEnabled() && target->isVisible();
+    if (!usable || (target == grid && !qdmdv.rowCount()))
+        target = qdmdv.rowCount() ? grid : nullptr;
+    if (target && target != QApplication::focusWidget())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+bool TDERIREForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier) && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TDERIREForm::Button3Click()
@@ -116,25 +176,7 @@ void TDERIREForm::batchPackageClick()
 {
     if (busy_ || !qdmdv.active())
         return;
-    // Asked before the window goes busy: the question is the operator's to answer at leisure.
-    bool go = false;
-    runCommand(dialogs_, applicationTitle(), [this, &go] {
-        // What the list shows, with what was typed into it.
-        qdmdv.checkBrowseMode();
-        batchUnits_.clear();
-        batchUnits_.reserve(static_cast<size_t>(qdmdv.rowCount()));
-        for (int row = 0; row < qdmdv.rowCount(); ++row) {
-            const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
-            if (tt.isValid())
-                batchUnits_.push_back({tt.toLongLong()});
-        }
-        go = dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
-                                             "thư mục %2?")
-                                  .arg(batchUnits_.size())
-                                  .arg(trimFolderText(ui_->txtPath->text())));
-    });
-    if (go)
-        run(&TDERIREForm::batchPackageCommand);
+    run(&TDERIREForm::batchPackageCommand);
 }
 
 void TDERIREForm::Button4Click()
@@ -157,43 +199,95 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TDERIREForm::openCommand()
+TDERIREForm::Command TDERIREForm::openCommand()
 {
-    runOpenCommand(ui_->txtPathS->text(), ui_->txtPath->text(), cnn, qdmdv, dialogs_,
-                   settings_.connectionPassword(), monitor());
+    auto job = std::make_shared<OpenJob>(
+        OpenJob::check(ui_->txtPathS->text(), ui_->txtPath->text(), qdmdv, dialogs_));
+    // The worker takes the connection; the list it fed is gone meanwhile.
+    qdmdv.close();
+    const QString password = settings_.connectionPassword();
+    return {[this, job, password](WorkMonitor&) { return job->prepare(cnn, qdmdv, password, &workLog_); },
+            [this, job](const CommandWorker::End& end) {
+                if (end.error)
+                    return;
+                if (end.outcome.isFailed()) {
+                    dialogs_.showMessage(end.outcome.why);
+                    return;
+                }
+                job->finish(qdmdv, &log_);
+            }};
 }
 
-void TDERIREForm::keepSelectedUnitCommand()
+TDERIREForm::Command TDERIREForm::keepSelectedUnitCommand()
 {
-    keepSelectedUnitOnly(qdmdv, log_, monitor());
+    auto job = std::make_shared<PruneJob>(PruneJob::keepSelectedUnit(qdmdv));
+    if (job->empty())
+        return {};
+    return {[this, job](WorkMonitor& monitor) { return job->run(workLog_, monitor); },
+            [job](const CommandWorker::End&) { job->finish(); }};
 }
 
-void TDERIREForm::deleteSelectedUnitCommand()
+TDERIREForm::Command TDERIREForm::deleteSelectedUnitCommand()
 {
-    deleteSelectedUnit(qdmdv);
+    auto job = std::make_shared<PruneJob>(PruneJob::deleteSelectedUnit(qdmdv));
+    if (job->empty())
+        return {};
+    return {[this, job](WorkMonitor& monitor) { return job->run(workLog_, monitor); },
+            [job](const CommandWorker::End&) { job->finish(); }};
 }
 
-void TDERIREForm::createPackageCommand()
+TDERIREForm::Command TDERIREForm::createPackageCommand()
 {
     if (!qdmdv.active())
-        return;
-    scripts_.setPassword(settings_.scriptPassword());
-    const QString connectionPassword = settings_.connectionPassword();
-
-    CreatePackageCommand command({[this] { return ui_->txtPath->text(); },
-                                  [this] { return ui_->txtPathS->text(); }, cnn, qdmdv, scripts_, Zip, log_,
-                                  connectionPassword, &monitor()});
-    command.run();
+        return {};
+    const QString scriptPassword = settings_.scriptPassword();
+    PackageScripts::checkPassword(scriptPassword);
+    auto command = std::make_shared<CreatePackageCommand>(CreatePackageCommand::Context{
+        ui_->txtPath->text(), ui_->txtPathS->text(), cnn, qdmdv, worker_.scripts(), Zip, workLog_,
+        settings_.connectionPassword()});
+    if (!command->release())
+        return {};
+    return {[this, command, scriptPassword](WorkMonitor&) {
+                worker_.scripts().setPassword(scriptPassword);
+                return command->makePackage();
+            },
+            {}};
 }
 
-void TDERIREForm::batchPackageCommand()
+TDERIREForm::Command TDERIREForm::batchPackageCommand()
 {
-    scripts_.setPassword(settings_.scriptPassword());
-    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(batchUnits_), scripts_, log_,
-                                 monitor(), settings_.connectionPassword(),
-                                 [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
-                                 settings_.scriptPassword()});
-    command.run();
+    // What the list shows, with what was typed into it.
+    qdmdv.checkBrowseMode();
+    std::vector<BatchPackageCommand::Unit> units;
+    units.reserve(static_cast<size_t>(qdmdv.rowCount()));
+    for (int row = 0; row < qdmdv.rowCount(); ++row) {
+        const QVariant tt = qdmdv.value(row, TUnitDataSet::TT);
+        if (tt.isValid())
+            units.push_back({tt.toLongLong()});
+    }
+    // Asked before the window goes busy: the question is the operator's to answer at leisure.
+    if (!dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
+                                         "thư mục %2?")
+                              .arg(units.size())
+                              .arg(trimFolderText(ui_->txtPath->text()))))
+        return {};
+    const QString scriptPassword = settings_.scriptPassword();
+    PackageScripts::checkPassword(scriptPassword);
+    auto shown = std::make_shared<std::vector<BatchPackageCommand::Unit>>(std::move(units));
+    return {[this, shown, source = ui_->txtPathS->text(), result = ui_->txtPath->text(),
+             connectionPassword = settings_.connectionPassword(), scriptPassword](WorkMonitor& monitor) {
+                worker_.scripts().setPassword(scriptPassword);
+                BatchPackageCommand command({source, result, std::move(*shown), worker_.scripts(), workLog_, monitor,
+                                             connectionPassword,
+                                             [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
+                                             scriptPassword});
+                const BatchPackageCommand::Outcome outcome = command.run();
+                if (outcome.stopped)
+                    return CommandOutcome::stopped();
+                return outcome.failed ? CommandOutcome::failed(QStringLiteral("%1 đơn vị lỗi").arg(outcome.failed))
+                                      : CommandOutcome::made();
+            },
+            {}};
 }
 
 } // namespace qen

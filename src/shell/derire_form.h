@@ -2,19 +2,23 @@
 
 #include "batch_package_command.h"
 #include "busy_work.h"
+#include "command_worker.h"
 #include "connection.h"
 #include "dataset.h"
 #include "ibescript_component.h"
-#include "package_scripts.h"
 #include "plain_text_log.h"
+#include "queued_log.h"
 #include "settings.h"
 #include "transaction.h"
 #include "zipper.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TDERIREForm;
@@ -23,20 +27,26 @@ class TDERIREForm;
 namespace qen {
 
 class Dialogs;
+class WorkMonitor;
 
 // The program's one window: the unit list, the two folder fields, the five
 // command buttons and the operation log. Its layout is resources/DERIRE.ui.
-// Each command runs from its button's click handler through runCommand, so an
-// error is shown in the error box and the window stays usable.
 //
 // It owns every component: the script engine bridge first, since building it
 // loads the library and there is no window without one; then the connection,
-// transaction and unit dataset the grid shows, and the archiver.
+// transaction and unit dataset the grid shows, the archiver, and the worker
+// thread with a bridge of its own.
 //
-// While a command runs, the window stays alive and out of reach (BusyWork):
-// it repaints, the controls are disabled and what the operator clicks or types
-// meanwhile is dropped; Esc asks "3.1" to stop. A close asked for meanwhile is
-// noted in the log and carried out once the command has ended.
+// A command starts from its button's click handler: on the window's thread it
+// checks, asks and hands over what the work needs (a pending edit posted, the
+// rows chosen, the list closed where the work takes the file); the long work
+// runs on the worker thread; its end comes back here, where the list is
+// filled or updated and an error goes to the error box. The handler returns
+// at once, with the window busy (BusyWork): it repaints, the controls are
+// disabled and what the operator clicks or types meanwhile is dropped; Esc
+// asks "3.1" and the batch to stop. A close asked for meanwhile is noted in
+// the log and carried out once the command has ended. Afterwards the focus
+// goes back where it was.
 class TDERIREForm : public QWidget {
     Q_OBJECT
 
@@ -53,6 +63,10 @@ public:
     // True while a command runs.
     bool busy() const { return busy_ != nullptr; }
 
+signals:
+    // A command has ended and the window is back in reach.
+    void commandEnded();
+
 public slots:
     void Button3Click();
     void Button1Click();
@@ -65,16 +79,25 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openCommand();
-    void keepSelectedUnitCommand();
-    void deleteSelectedUnitCommand();
-    void createPackageCommand();
-    void batchPackageCommand();
+    // A command as the window runs it: `work` on the worker thread, `finish`
+    // back on the window's thread, whether the work returned or threw.
+    struct Command {
+        std::function<CommandOutcome(WorkMonitor& monitor)> work;
+        std::function<void(const CommandWorker::End& end)> finish;
+    };
 
-    void run(void (TDERIREForm::*command)());
-    WorkMonitor& monitor();
+    Command openCommand();
+    Command keepSelectedUnitCommand();
+    Command deleteSelectedUnitCommand();
+    Command createPackageCommand();
+    Command batchPackageCommand();
+
+    void run(Command (TDERIREForm::*prepare)());
+    void commandDone(const Command& command, const CommandWorker::End& end, QPointer<QWidget> focus);
+    void restoreFocus(QWidget* before);
 
     Dialogs& dialogs_;
     TIBEScriptComponent IBEScriptCom;
@@ -85,11 +108,13 @@ private:
     TTransaction Trans{cnn};
     TUnitDataSet qdmdv{cnn, Trans};
     Zipper Zip;
-    PackageScripts scripts_;
     QAction batchPackage_;
-    std::vector<BatchPackageCommand::Unit> batchUnits_; // asked for, about to be made
-    BusyWork* busy_ = nullptr; // the running command's, while there is one
+    std::vector<QWidget*> commandControls_;            // out of reach while a command runs
+    std::unique_ptr<BusyWork> busy_;                    // the running command's, while there is one
     bool closeAsked_ = false;
+    QueuedLog workLog_{this, log_};
+    // Last: its thread ends before anything a job may hold goes.
+    CommandWorker worker_{workLog_};
 };
 
 } // namespace qen

@@ -1,10 +1,12 @@
 // The window while a command runs: what the operator does meanwhile is
 // dropped, not carried out once the command has ended.
+#include "command_end.h"
 #include "dataset.h"
 #include "derire_form.h"
 #include "folder_edit.h"
 #include "grid_view.h"
 #include "dbgrideh.h"
+#include "durable_file.h"
 #include "recording_dialogs.h"
 #include "sample_db.h"
 #include "ui_DERIRE.h"
@@ -12,14 +14,19 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -37,6 +44,7 @@ protected:
         ui().txtPathS->setText(tmp.path() + QStringLiteral("/gốc"));
         ui().txtPath->setText(tmp.path() + QStringLiteral("/kết quả"));
         QTest::mouseClick(ui().Button3, Qt::LeftButton);
+        ASSERT_TRUE(commandEnds(window));
         ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
         ASSERT_EQ(units().rowCount(), 40);
     }
@@ -72,6 +80,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     select(0);
     queueClick(ui().Button2);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(units().rowCount(), 39);
 
     select(7);
@@ -80,6 +89,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     queueClick(ui().Button2);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(commandEnds(window));
 
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     ASSERT_EQ(units().rowCount(), 1);
@@ -87,6 +97,7 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     EXPECT_TRUE(ui().Button2->isEnabled());
     // What the file holds, read afresh.
     QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(units().rowCount(), 1);
     EXPECT_EQ(units().asInt64(F::TT), kept);
 }
@@ -99,6 +110,7 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
     QCoreApplication::postEvent(ui().DBGridEh1->view(),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
 
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
@@ -109,6 +121,7 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
 
     // The list and the file agree, and the kept unit is there.
     QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(units().rowCount(), left);
     bool found = false;
     for (int row = 0; row < units().rowCount(); ++row)
@@ -121,7 +134,105 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
         if (units().value(row, F::TT).toLongLong() == kept)
             select(row);
     QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(units().rowCount(), 1);
+}
+
+// Every command from the keyboard: Tab to its button, Enter. Afterwards the
+// focus is where it was, so what is typed next never goes into the log.
+TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
+{
+    const auto tabTo = [&](QWidget* button) {
+        ui().txtPath->setFocus();
+        for (int i = 0; i < 10 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == button;
+    };
+    const auto enterAndType = [&](QWidget* button) {
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_TRUE(commandEnds(window));
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        const QString log = ui().mLog->toPlainText();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        EXPECT_EQ(ui().mLog->toPlainText(), log) << "typing went into the log";
+    };
+
+    select(4);
+    ASSERT_TRUE(tabTo(ui().Button2));
+    enterAndType(ui().Button2); // "3.2"
+    EXPECT_EQ(units().rowCount(), 39);
+
+    select(7);
+    const qint64 kept = units().asInt64(F::TT);
+    ASSERT_TRUE(tabTo(ui().Button1));
+    enterAndType(ui().Button1); // "3.1"
+    ASSERT_EQ(units().rowCount(), 1);
+    EXPECT_EQ(units().asInt64(F::TT), kept);
+
+    ASSERT_TRUE(tabTo(ui().btChap_nhan));
+    enterAndType(ui().btChap_nhan); // "4. Tạo file"
+    EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/kết quả/QEN10LIC.ZIP")));
+    EXPECT_FALSE(units().active());
+
+    ASSERT_TRUE(tabTo(ui().Button3));
+    enterAndType(ui().Button3); // "2. Open"
+    EXPECT_EQ(units().rowCount(), 1);
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+
+    // From the search panel: the typed text goes back into it.
+    ui().DBGridEh1->focusSearchPanel();
+    QWidget* panel = QApplication::focusWidget();
+    dialogs.confirmAnswer = true;
+    QTest::keyClick(panel, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(commandEnds(window));
+    EXPECT_EQ(QApplication::focusWidget(), panel);
+    QTest::keyClicks(QApplication::focusWidget(), QString::number(kept));
+    EXPECT_EQ(units().filterText(), QString::number(kept));
+}
+
+// The list and its signals stay on the window's thread; the files are written
+// and flushed on another one.
+TEST_F(BusyWindow, TheListChangesOnTheWindowsThreadAndTheFilesAreFlushedOnAnother)
+{
+    QThread* const windowThread = QThread::currentThread();
+    std::atomic<int> listOffThread{0};
+    std::atomic<int> flushesOnWindow{0};
+    std::atomic<int> flushes{0};
+    const auto onList = [&] {
+        if (QThread::currentThread() != windowThread)
+            ++listOffThread;
+    };
+    for (const auto& connection :
+         {QObject::connect(&units(), &qen::TUnitDataSet::aboutToReset, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::reset, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::rowRemoved, &window, onList, Qt::DirectConnection),
+          QObject::connect(&units(), &qen::TUnitDataSet::currentRowChanged, &window, onList, Qt::DirectConnection)})
+        ASSERT_TRUE(connection);
+    qen::setFlushObserver([&](qen::Flushed, const QString&) {
+        ++flushes;
+        if (QThread::currentThread() == windowThread)
+            ++flushesOnWindow;
+    });
+    const auto flushObserverOff = qScopeGuard([] { qen::setFlushObserver({}); });
+
+    select(2);
+    QTest::mouseClick(ui().Button2, Qt::LeftButton); // "3.2"
+    ASSERT_TRUE(commandEnds(window));
+    select(5);
+    QTest::mouseClick(ui().Button1, Qt::LeftButton); // "3.1"
+    ASSERT_TRUE(commandEnds(window));
+    QTest::mouseClick(ui().btChap_nhan, Qt::LeftButton); // "4. Tạo file"
+    ASSERT_TRUE(commandEnds(window));
+    ui().txtPath->setText(tmp.path() + QStringLiteral("/kết quả 2"));
+    QTest::mouseClick(ui().Button3, Qt::LeftButton); // "2. Open" with a copy
+    ASSERT_TRUE(commandEnds(window));
+
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+    EXPECT_EQ(units().rowCount(), 40);
+    EXPECT_EQ(listOffThread, 0);
+    EXPECT_GT(flushes, 4);
+    EXPECT_EQ(flushesOnWindow, 0);
 }
 
 // The batch command from the keyboard, wherever the focus is, and from the
@@ -145,6 +256,7 @@ TEST_F(BusyWindow, PackagesForTheShownUnitsAfterTheQuestion)
     dialogs.confirmAnswer = true;
     EXPECT_TRUE(ui().DBGridEh1->view()->actions().contains(&window.batchPackageAction()));
     window.batchPackageAction().trigger();
+    ASSERT_TRUE(commandEnds(window));
     EXPECT_EQ(dialogs.boxes.size(), 2) << dialogs.boxes.back().text.toStdString();
     EXPECT_EQ(QDir(tmp.path() + QStringLiteral("/kết quả")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), shown);
     const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);

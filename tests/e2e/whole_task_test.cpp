@@ -1,5 +1,6 @@
 // The whole task as an operator runs it, through the real window: "2. Open",
 // select a unit, "3.1", "4. Tạo file".
+#include "command_end.h"
 #include "dataset.h"
 #include "dbgrideh.h"
 #include "grid_view.h"
@@ -52,6 +53,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     ui.txtPath->setText(result + QStringLiteral("/"));
 
     QTest::mouseClick(ui.Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     qen::TUnitDataSet& units = window.units();
     ASSERT_TRUE(units.active());
@@ -67,6 +69,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     EXPECT_EQ(kept, 9);
 
     QTest::mouseClick(ui.Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
     EXPECT_EQ(units.rowCount(), 1);
     EXPECT_EQ(units.asInt64(qen::TUnitDataSet::TT), kept);
@@ -83,6 +86,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
         stillOpenAfterClose = window.isVisible();
     });
     QTest::mouseClick(ui.btChap_nhan, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
 
     EXPECT_TRUE(sawRunning);
     EXPECT_TRUE(commandsDisabled);

@@ -673,6 +673,42 @@ void GridTest::findDialogMovesToMatches()
     QVERIFY(!find->statusLabel()->text().isEmpty());
 }
 
+// The columns stay put whether the search text leaves 24 rows or 3.
+void GridTest::rowNumberColumnKeepsItsWidthAsRowsComeAndGo()
+{
+    const int left = view()->viewport()->geometry().left();
+    const int header = view()->verticalHeader()->width();
+    grid_->focusSearchPanel();
+    for (const QString& text : {QStringLiteral("1"), QStringLiteral("21"), QString()}) {
+        session_->qdmdv.setFilterText(text);
+        QApplication::processEvents();
+        QCOMPARE(view()->verticalHeader()->width(), header);
+        QCOMPARE(view()->viewport()->geometry().left(), left);
+    }
+    QVERIFY(session_->qdmdv.rowCount() > 9);
+}
+
+// Drawn one way with the focus and another without it, and back again.
+void GridTest::currentCellShowsWhetherTheGridHasTheFocus()
+{
+    const QModelIndex cell = view()->model()->index(2, Col::ColTEN_CQ1);
+    view()->setCurrentIndex(cell);
+    const QRect rect = view()->visualRect(cell);
+    const auto picture = [&] {
+        QApplication::processEvents();
+        return view()->viewport()->grab(rect).toImage();
+    };
+    QTRY_VERIFY(view()->hasFocus());
+    const QImage focused = picture();
+    other_->setFocus();
+    QTRY_VERIFY(other_->hasFocus());
+    const QImage unfocused = picture();
+    QVERIFY(focused != unfocused);
+    view()->setFocus();
+    QTRY_VERIFY(view()->hasFocus());
+    QCOMPARE(picture(), focused);
+}
+
 void GridTest::screenshot()
 {
     view()->goToCell(2, Col::ColTEN_CQ1);

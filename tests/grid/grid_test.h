@@ -39,6 +39,8 @@ private slots:
     void tabAndEnterMoveBetweenCells();
     void typingInBrowsedRowIsIncrementalSearch();
     void findDialogMovesToMatches();
+    void rowNumberColumnKeepsItsWidthAsRowsComeAndGo();
+    void currentCellShowsWhetherTheGridHasTheFocus();
     void screenshot();
 
 private:

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -43,6 +44,22 @@ void click(QWidget* window, const char* name)
     button->click();
 }
 
+// A command runs on after its click; the window is back when its buttons are.
+void waitForCommand(QWidget* window)
+{
+    auto* button = window->findChild<QWidget*>(QStringLiteral("Button3"));
+    if (!button || button->isEnabled())
+        return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (button->isEnabled())
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+}
+
 bool closeBox()
 {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -61,10 +78,12 @@ void workTheWindow(QWidget* window)
     window->findChild<QObject*>(QStringLiteral("txtPathS"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_SOURCE"));
     window->findChild<QObject*>(QStringLiteral("txtPath"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_RESULT"));
     click(window, "Button3");
+    waitForCommand(window);
     auto* rows = window->findChild<QWidget*>(QStringLiteral("DBGridEh1"))->findChild<QAbstractItemView*>();
     print(QStringLiteral("UNITS|%1").arg(rows && rows->model() ? rows->model()->rowCount() : -1));
 
     click(window, "btChap_nhan"); // "4. Tạo file"
+    waitForCommand(window);
     const QString log = window->findChild<QPlainTextEdit*>(QStringLiteral("mLog"))->toPlainText();
     print(QStringLiteral("LOG|%1").arg(log.trimmed().section(u'\n', -1)));
 

@@ -15,9 +15,10 @@
 
 namespace {
 
-// The real boxes of "2. Open" with no master and no result folder: a pair,
-// the second shown when the first has just gone. Another window is active
-// meanwhile, so a box that follows the active window shows up in the wrong place.
+// The real boxes of "2. Open" with no master and no result folder, clicked
+// twice: a pair, the second shown when the first has just gone. Another window
+// is active meanwhile, so a box that follows the active window shows up in the
+// wrong place.
 TEST(QtDialogs, EveryBoxOfAPairIsOwnedByAndCentredOnTheMainWindow)
 {
     qen::QtDialogs dialogs;
@@ -54,6 +55,7 @@ TEST(QtDialogs, EveryBoxOfAPairIsOwnedByAndCentredOnTheMainWindow)
 
     window.controls().txtPathS->setText(QDir::tempPath() + QStringLiteral("/không-có-thư-mục-này"));
     window.controls().txtPath->setText(QString());
+    window.controls().Button3->click();
     window.controls().Button3->click();
     poll.stop();
 

@@ -1,3 +1,4 @@
+#include "command_end.h"
 #include "derire_form.h"
 #include "error_box.h"
 #include "folder_edit.h"
@@ -7,11 +8,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -151,19 +154,33 @@ TEST_F(Window, BeforeOpenTheListCommandsShowNothingAndAnErrorLeavesTheWindowUsab
         QTest::mouseClick(control(name), Qt::LeftButton);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
-    // "2. Open" with no master and an empty result folder: the message, then
-    // the error box, and the window goes on.
+    // "2. Open" with no master and an empty result folder: the message alone,
+    // and the window goes on.
     const QString source = QDir::tempPath() + QStringLiteral("/không-có-thư-mục-này");
     window.findChild<qen::FolderEdit*>("txtPathS")->setText(source);
     QTest::mouseClick(control("Button3"), Qt::LeftButton);
-    ASSERT_EQ(dialogs.boxes.size(), 2);
+    ASSERT_TRUE(commandEnds(window));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("message"));
     EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("File: ") + source + QStringLiteral("/ZAVEZO10.E không có!"));
-    EXPECT_EQ(dialogs.boxes[1].kind, QStringLiteral("error"));
-    EXPECT_EQ(dialogs.boxes[1].title, qen::applicationTitle());
-    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("Unable to create directory."));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(control("Button3")->isEnabled());
+}
+
+// A mistyped source folder says so once, and makes no result folder for nothing.
+TEST_F(Window, OpenWithoutAMasterOrAWorkingCopyShowsOneBoxAndCreatesNothing)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString result = tmp.path() + QStringLiteral("/kết quả/mới");
+    window.findChild<qen::FolderEdit*>("txtPathS")->setText(tmp.path() + QStringLiteral("/gõ nhầm"));
+    window.findChild<qen::FolderEdit*>("txtPath")->setText(result);
+    QTest::mouseClick(control("Button3"), Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(QStringLiteral("/gõ nhầm/ZAVEZO10.E không có!")))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/kết quả")));
 }
 
 TEST_F(Window, ExitButtonAndCaptionCloseBothEndTheMessageLoopWithoutAQuestion)

@@ -16,6 +16,7 @@
 #include "separate_folders.h"
 #include "table_triggers.h"
 #include "transaction.h"
+#include "unit_to_keep.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
@@ -42,14 +43,11 @@ using F = TUnitDataSet::Field;
 // Inside the result folder, so the copies stay on one device; a leading dot
 // keeps it out of the operator's way. Only this program writes there.
 const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
-const QString kDone = QStringLiteral("Đã thực hiện xong!");
 
 // A unit's own lines: of the engine's progress only the outcome is wanted.
 class UnitLog final : public LogSink {
 public:
     void appendLine(const QString& line) override { lines << line; }
-    // What ended the run, for the unit's one line.
-    QString outcome() const { return lines.isEmpty() ? QString() : lines.last(); }
     QStringList lines;
 };
 
@@ -89,7 +87,7 @@ void openCopy(const QString& sourceFolder, const QString& folder, TConnection& c
         throw Error(boxes.messages.join(QStringLiteral(" ")));
 }
 
-// "4. Tạo file" for the list open on `folder`; throws unless it ended done.
+// "4. Tạo file" for the list open on `folder`; throws unless it made the package.
 void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
                    PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads = 0)
 {
@@ -97,16 +95,14 @@ void createPackage(const QString& folder, const QString& sourceFolder, TConnecti
     const RedirectedLog redirected(scripts, log);
     Zipper zip;
     zip.setThreadCount(zipThreads);
-    CreatePackageCommand command(
-        {[folder] { return folder; }, [sourceFolder] { return sourceFolder; }, cnn, units, scripts, zip, log, password,
-         &monitor});
-    command.run();
-    if (log.outcome() != kDone) {
+    CreatePackageCommand command({folder, sourceFolder, cnn, units, scripts, zip, log, password, &monitor});
+    const CommandOutcome outcome = command.run();
+    if (!outcome.isMade()) {
         // The last error the engine reported says more than the closing line.
-        QString why = log.outcome();
+        QString why = outcome.why;
         for (const QString& line : log.lines)
             if (line.startsWith(QStringLiteral("Lỗi")))
-                why = line + QStringLiteral(" — ") + log.outcome();
+                why = line + QStringLiteral(" — ") + outcome.why;
         throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
     }
 }
@@ -404,27 +400,16 @@ void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source, Packa
 
         // "3.1" keeping the unit as the master holds it, all at once: the copy
         // is of no use half-pruned.
-        int kept = 0;
-        QString name1;
-        QString name2;
-        for (int r = 0; r < units.rowCount(); ++r) {
-            const QVariant tt = units.value(r, F::TT);
-            if (!tt.isValid() || tt.toLongLong() != unit.tt)
-                continue;
-            const QString n1 = units.value(r, F::TEN_CQ1).toString();
-            const QString n2 = units.value(r, F::TEN_CQ2).toString();
-            if (kept++ == 0) {
-                name1 = n1;
-                name2 = n2;
-            } else if (n1 != name1 || n2 != name2) {
-                throw Error(QStringLiteral("file gốc có nhiều đơn vị khác nhau cùng TT = %1, lệnh xóa theo TT không "
-                                           "giữ riêng được một đơn vị")
-                                .arg(unit.tt));
-            }
+        int row = 0;
+        for (; row < units.rowCount(); ++row) {
+            const QVariant tt = units.value(row, F::TT);
+            if (tt.isValid() && tt.toLongLong() == unit.tt)
+                break;
         }
-        if (kept == 0)
+        if (row == units.rowCount())
             throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
-        units.removeRowsAtOnce(rowsOutside(units, {unit.tt}));
+        const UnitToKeep kept{unit.tt, units.value(row, F::TEN_CQ1).toString(), units.value(row, F::TEN_CQ2).toString()};
+        units.removeRowsAtOnce(rowsDeletedToKeep(units, kept));
         createPackage(folder, c_.sourceFolderText, cnn, units, scripts, c_.connectionPassword, monitor, zipThreads);
     }
     cleanUp.dismiss();

@@ -38,8 +38,8 @@ class WorkMonitor;
 // Given a way to make bridges, several units are made side by side, each on a
 // thread of its own with a bridge and scripts of its own (the engine's time
 // per unit is mostly its own work on one core), while the calling thread
-// writes the log and pumps window events through the monitor. Without one,
-// one unit after the other through `scripts`. Call from the main thread.
+// writes the log and watches the monitor for a stop. Without one,
+// one unit after the other through `scripts`. Call from one thread (the window runs it on its worker).
 class BatchPackageCommand {
 public:
     // A unit is taken from the master by its TT: the names the list shows may

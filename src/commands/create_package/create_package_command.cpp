@@ -8,7 +8,9 @@
 #include "log_sink.h"
 #include "package_check.h"
 #include "package_scripts.h"
+#include "progress_lines.h"
 #include "result_path.h"
+#include "script_watch.h"
 #include "separate_folders.h"
 #include "work_monitor.h"
 #include "zipper.h"
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace qen {
@@ -53,12 +54,14 @@ CreatePackageCommand::CreatePackageCommand(Context context) : c_(std::move(conte
 
 QString CreatePackageCommand::path(const QString& fileName) const
 {
-    return resultPath(c_.resultFolderText(), fileName);
+    return resultPath(c_.resultFolderText, fileName);
 }
 
 void CreatePackageCommand::notMade(const QString& why)
 {
-    c_.log.appendLine(oneLogLine(QStringLiteral("Không tạo được file %1: %2").arg(kPackageFileName, why)));
+    const QString line = oneLogLine(QStringLiteral("Không tạo được file %1: %2").arg(kPackageFileName, why));
+    c_.log.appendLine(line);
+    outcome_ = CommandOutcome::failed(line);
 }
 
 void CreatePackageCommand::removeStalePackage()
@@ -69,144 +72,185 @@ void CreatePackageCommand::removeStalePackage()
     QFile::remove(path(kPartialPackageName));
 }
 
-// A few lines while the package is written, and a repaint each time the archiver reports.
-void CreatePackageCommand::reportPacking(qint64 done, qint64 total)
+CommandOutcome CreatePackageCommand::run()
 {
-    if (c_.monitor)
-        c_.monitor->pulse();
-    if (total <= 0)
-        return;
-    const int quarter = static_cast<int>(std::min<qint64>(4, done * 4 / total));
-    if (quarter == 0 || quarter == 4 || quarter <= reportedQuarter_)
-        return;
-    reportedQuarter_ = quarter;
-    c_.log.appendLine(QStringLiteral("Đã nén %1%...").arg(quarter * 25));
+    if (!release())
+        return CommandOutcome::nothing();
+    return makePackage();
 }
 
-void CreatePackageCommand::run()
+bool CreatePackageCommand::release()
 {
-    // 1. Nothing to package before "2. Open", nor after a finished run.
-    if (!c_.qdmdv.active())
-        return;
+    if (!c_.units.active())
+        return false;
+    requireSeparateFolders(c_.sourceFolderText, c_.resultFolderText);
 
-    requireSeparateFolders(c_.sourceFolderText(), c_.resultFolderText());
-
-    // 2. The result folder, with every missing parent.
-    const QString folder = trimFolderText(c_.resultFolderText());
+    // The result folder, with every missing parent.
+    const QString folder = trimFolderText(c_.resultFolderText);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         throw Error(QStringLiteral("Unable to create directory"));
 
-    // 3. The file the package is made of.
-    const QString working = path(kDatabaseFileName);
-
-    // 4. Let go of the working copy so the engine has it alone; what was typed
-    // into the list goes into it first (a failed post stops here).
-    c_.qdmdv.checkBrowseMode();
-    if (!c_.cnn.connected() || c_.cnn.database() != working) {
-        c_.cnn.close();
-        c_.cnn.setDatabase(working);
-        c_.cnn.open();
+    // The engine must have the working copy alone; what was typed into the
+    // list goes into it first.
+    working_ = path(kDatabaseFileName);
+    c_.units.checkBrowseMode();
+    if (!c_.connection.connected() || c_.connection.database() != working_) {
+        c_.connection.close();
+        c_.connection.setDatabase(working_);
+        c_.connection.open();
     }
-    c_.qdmdv.close();
-    c_.cnn.close();
+    c_.units.close();
+    c_.connection.close();
+    return true;
+}
 
-    // What a killed run left. Neither is ever the only copy of the data: the
-    // working copy stays until a restored copy has replaced it, and a package
-    // is only half one until it has its name.
+CommandOutcome CreatePackageCommand::makePackage()
+{
+    outcome_ = CommandOutcome::nothing();
+    backup_ = path(kBackupFileName);
+    restored_ = path(kRestoreTargetName);
+    removeLeftovers();
+    if (!backUp() || !restore())
+        return outcome_;
+    checkRestored();
+    if (!replaceWorkingCopy())
+        return outcome_;
+    pack();
+
+    // Only now is the compacted copy on the device, and the backup no longer needed.
+    if (exists(backup_) && exists(working_))
+        QFile::remove(backup_);
+    c_.log.appendLine(QStringLiteral("Đã thực hiện xong!"));
+    return CommandOutcome::made();
+}
+
+// What a killed run left. Neither is ever the only copy of the data: the
+// working copy stays until a restored copy has replaced it, and a package is
+// only half one until it has its name.
+void CreatePackageCommand::removeLeftovers()
+{
     QFile::remove(path(kPartialPackageName));
-    QFile::remove(path(kRestoreTargetName));
+    QFile::remove(restored_);
+    if (exists(backup_))
+        QFile::remove(backup_);
+}
 
-    // 5.-6. Backup.
-    const QString backup = path(kBackupFileName);
-    if (exists(backup))
-        QFile::remove(backup);
-    c_.scripts.RunBackupScript(working, backup);
-    if (c_.scripts.lastRunFailed() || !exists(backup)) {
-        if (exists(backup))
-            QFile::remove(backup); // a partial backup holds nothing worth keeping
-        removeStalePackage();
-        notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working));
-        return;
+bool CreatePackageCommand::backUp()
+{
+    {
+        const ScriptWatch watch(c_.scripts, c_.log, backup_);
+        c_.scripts.RunBackupScript(working_, backup_);
     }
+    if (!c_.scripts.lastRunFailed() && exists(backup_))
+        return true;
+    if (exists(backup_))
+        QFile::remove(backup_); // a partial backup holds nothing worth keeping
+    removeStalePackage();
+    notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+    return false;
+}
 
-    // 7.-8. Restore beside the working copy, then put the result in its place.
-    const QString restored = path(kRestoreTargetName);
-    if (exists(restored))
-        QFile::remove(restored);
-    c_.scripts.RunRestoreScript(backup, restored);
-    if (c_.scripts.lastRunFailed() || !exists(restored)) {
-        if (exists(restored))
-            QFile::remove(restored);
-        removeStalePackage();
-        notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
-                    .arg(working, backup));
-        return;
+// Beside the working copy, which it replaces only once it is whole.
+bool CreatePackageCommand::restore()
+{
+    {
+        const ScriptWatch watch(c_.scripts, c_.log, restored_);
+        c_.scripts.RunRestoreScript(backup_, restored_);
     }
-    // The restored copy must open with its units before it replaces the working
-    // copy. Opening it writes to its header, so this comes before the flush and
-    // the package: the working copy left in the folder and the packaged one are
-    // the same bytes.
+    if (!c_.scripts.lastRunFailed() && exists(restored_))
+        return true;
+    if (exists(restored_))
+        QFile::remove(restored_);
+    removeStalePackage();
+    notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
+                .arg(working_, backup_));
+    return false;
+}
+
+// The restored copy must open with its units before it replaces the working
+// copy. Opening it writes to its header, so this comes before the flush and
+// the package: the working copy left in the folder and the packaged one are
+// the same bytes.
+void CreatePackageCommand::checkRestored()
+{
     try {
-        checkDatabaseOpens(restored, c_.connectionPassword);
-        flushFile(restored);
+        checkDatabaseOpens(restored_, c_.connectionPassword);
+        flushWithProgress(restored_);
     } catch (const Error& e) {
-        QFile::remove(restored);
+        QFile::remove(restored_);
         removeStalePackage();
         notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2 và bản sao lưu %3")
-                    .arg(e.text(), working, backup));
+                    .arg(e.text(), working_, backup_));
         throw;
     }
-    if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(working).constData()) != 0) {
+}
+
+bool CreatePackageCommand::replaceWorkingCopy()
+{
+    if (std::rename(QFile::encodeName(restored_).constData(), QFile::encodeName(working_).constData()) != 0) {
         removeStalePackage();
         notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
-                    .arg(working, restored));
-        return;
+                    .arg(working_, restored_));
+        return false;
     }
     try {
-        flushFolder(QFileInfo(working).absolutePath()); // the compacted copy's new name
+        flushFolder(QFileInfo(working_).absolutePath()); // the compacted copy's new name
     } catch (const Error& e) {
         removeStalePackage();
-        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working, backup));
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working_, backup_));
         throw;
     }
+    return true;
+}
 
-    // 9.-11. The package, under its temporary name until it is sound and on the device.
+// Under its temporary name until it is sound and on the device.
+void CreatePackageCommand::pack()
+{
     c_.log.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
     const QString package = path(kPackageFileName);
     if (markedReadOnly(package) || (exists(package) && !QFile::remove(package))) {
         notMade(QStringLiteral("không thay được file cũ %1. Dữ liệu nằm trong %2 và bản sao lưu %3")
-                    .arg(package, working, backup));
+                    .arg(package, working_, backup_));
         throw Error(QStringLiteral("Không thay được file %1").arg(package));
     }
     const QString partial = path(kPartialPackageName);
+    ProgressLines lines(c_.log, QStringLiteral("Đã nén %1%..."));
     try {
         QFile::remove(partial);
-        c_.Zip.setFileName(partial);
-        reportedQuarter_ = 0;
-        c_.Zip.setProgressHandler([this](qint64 done, qint64 total) { reportPacking(done, total); });
-        if (!c_.Zip.addFile(working))
+        c_.zipper.setFileName(partial);
+        c_.zipper.setProgressHandler([&](qint64 done, qint64 total) {
+            if (c_.monitor)
+                c_.monitor->pulse();
+            lines.report(done, total);
+        });
+        if (!c_.zipper.addFile(working_))
             throw Error(QStringLiteral("File %1 đã có mục %2").arg(partial, kDatabaseFileName));
-        c_.Zip.setPassword(QString());
-        c_.Zip.save();
-        c_.Zip.close();
-        c_.Zip.setProgressHandler({});
+        c_.zipper.setPassword(QString());
+        c_.zipper.save();
+        c_.zipper.close();
+        c_.zipper.setProgressHandler({});
         checkPackage(partial, kDatabaseFileName);
-        flushFile(partial);
+        flushWithProgress(partial);
         renameDurably(partial, package);
     } catch (const Error& e) {
-        c_.Zip.close();
-        c_.Zip.setProgressHandler({});
+        c_.zipper.close();
+        c_.zipper.setProgressHandler({});
         QFile::remove(partial);
-        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working, backup));
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working_, backup_));
         throw;
     }
+}
 
-    // 12. Only now is the compacted copy on the device, and the backup no longer needed.
-    if (exists(backup) && exists(working))
-        QFile::remove(backup);
-
-    // 13.
-    c_.log.appendLine(QStringLiteral("Đã thực hiện xong!"));
+// A slow device takes seconds here: the log says it is waiting for it.
+void CreatePackageCommand::flushWithProgress(const QString& file)
+{
+    ProgressLines lines(c_.log, QStringLiteral("Đang ghi xuống thiết bị %1%..."), ProgressLines::kEveryMs,
+                        ProgressLines::Quarters::No);
+    flushFile(file, [&](qint64 done, qint64 total) {
+        if (c_.monitor)
+            c_.monitor->pulse();
+        lines.report(done, total);
+    });
 }
 
 } // namespace qen

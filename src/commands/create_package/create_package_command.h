@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "command_outcome.h"
 
-#include <functional>
+#include <QString>
 
 namespace qen {
 
@@ -23,36 +23,56 @@ class Zipper;
 // opened and checked before it replaces the working copy; the package is
 // written under a temporary name, read back, flushed and only then renamed
 // into place. "Đã thực hiện xong!" is written only once the package, the
-// compacted working copy and the folder's names are on the device.
+// compacted working copy and the folder's names are on the device, and the
+// outcome is then Made.
+//
+// In two steps for a worker thread: release() on the list's thread, then
+// makePackage() on any one thread; run() does both in a row.
 class CreatePackageCommand {
 public:
     struct Context {
-        std::function<QString()> resultFolderText; // txtPath as it reads now
-        std::function<QString()> sourceFolderText; // txtPathS, to keep the master out of reach
-        TConnection& cnn;
-        TUnitDataSet& qdmdv;
-        PackageScripts& scripts;
-        Zipper& Zip;
+        QString resultFolderText;
+        QString sourceFolderText; // to keep the master out of reach
+        TConnection& connection;  // the list's, on the working copy
+        TUnitDataSet& units;      // the list, closed before the engine takes the file
+        PackageScripts& scripts;  // used by makePackage() alone
+        Zipper& zipper;
         LogSink& log;
         QString connectionPassword;
-        // Given the chance to repaint while the package is written; none for no window.
-        WorkMonitor* monitor = nullptr;
+        WorkMonitor* monitor = nullptr; // told of progress; none for no one
     };
 
     explicit CreatePackageCommand(Context context);
 
-    // Returns normally when a script failure ended the command (the log says
-    // so); throws qen::Error for what the error box shows.
-    void run();
+    // Nothing before "2. Open" nor after a finished run.
+    CommandOutcome run();
+
+    // The checks, the result folder, and the working copy let go of: what was
+    // typed into the list is saved first (a failed post stops here). False
+    // when the list is closed: nothing to do.
+    bool release();
+    // Made, or Failed with the log's last line when a script failed or the
+    // working copy could not be replaced; throws qen::Error for what the
+    // error box shows, after the log's line saying no package was made.
+    CommandOutcome makePackage();
 
 private:
     QString path(const QString& fileName) const;
+    void removeLeftovers();
+    bool backUp();
+    bool restore();
+    void checkRestored();
+    bool replaceWorkingCopy();
+    void pack();
+    void flushWithProgress(const QString& file);
     void notMade(const QString& why);
     void removeStalePackage();
-    void reportPacking(qint64 done, qint64 total);
 
     Context c_;
-    int reportedQuarter_ = 0;
+    QString working_;
+    QString backup_;
+    QString restored_;
+    CommandOutcome outcome_;
 };
 
 } // namespace qen

@@ -30,11 +30,20 @@ struct Fd {
     }
 };
 
-// Small enough that a window fed by onChunk stays alive on a slow disk.
-constexpr size_t kChunkBytes = size_t(32) << 20;
+// Large enough for the device to write at its speed, small enough to report
+// often on a slow one.
+constexpr size_t kChunkBytes = size_t(16) << 20;
 
-bool copyContent(int in, int out, off_t size, const std::function<void()>& onChunk)
+using Progress = std::function<void(qint64, qint64)>;
+
+bool copyContent(int in, int out, off_t size, const Progress& progress)
 {
+    Writeback writeback(out);
+    const auto wrote = [&](off_t end) {
+        const off_t onDevice = writeback.advance(end);
+        if (progress)
+            progress(onDevice, size);
+    };
     // In-kernel copy first; plain read/write where the file system refuses it.
     off_t done = 0;
     while (done < size) {
@@ -45,8 +54,7 @@ bool copyContent(int in, int out, off_t size, const std::function<void()>& onChu
         if (n <= 0)
             break;
         done += n;
-        if (onChunk)
-            onChunk();
+        wrote(done);
     }
     if (done == size)
         return true;
@@ -69,10 +77,11 @@ bool copyContent(int in, int out, off_t size, const std::function<void()>& onChu
                 return false;
             off += w;
         }
+        done += n;
         sinceChunk += static_cast<size_t>(n);
-        if (sinceChunk >= kChunkBytes && onChunk) {
+        if (sinceChunk >= kChunkBytes) {
             sinceChunk = 0;
-            onChunk();
+            wrote(done);
         }
     }
 }
@@ -116,7 +125,7 @@ void removeOrphanedCopies(const QString& target)
 
 } // namespace
 
-bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk)
+bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void(qint64, qint64)>& progress)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -135,13 +144,16 @@ bool copyFileNoReplace(const QString& from, const QString& to, const std::functi
     ::flock(out.fd, LOCK_EX); // held until closed: this copy is alive
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    bool ok = copyContent(in.fd, out.fd, st.st_size, onChunk);
+    bool ok = copyContent(in.fd, out.fd, st.st_size, progress);
     // On the device before it takes its name, and the name after it took it:
     // the list opens on it next and the operator works on it from then on.
     // It stays open, and so locked, until it has its name.
     try {
-        if (ok)
+        if (ok) {
+            if (progress)
+                progress(st.st_size, st.st_size);
             flushFile(out.fd, QFile::decodeName(temp));
+        }
         ok = ok && putInPlace(temp, target);
         ::unlink(temp.constData());
         ok = ::close(out.fd) == 0 && ok;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -13,7 +14,12 @@ namespace qen {
 // to the device before it takes its name, and the folder after. A temporary
 // file that a killed copy left beside the target is removed first. False on
 // any failure.
-// onChunk runs after each piece of a few MiB, so a window can repaint.
-bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk = {});
+//
+// The copy is written to the device as it goes, a few MiB ahead at most, so
+// that `progress(bytesOnDevice, total)`, called after each piece, says how far
+// it really is on a slow device, and the flush at the end is short;
+// progress(total, total) says that only that flush is left.
+bool copyFileNoReplace(const QString& from, const QString& to,
+                       const std::function<void(qint64 done, qint64 total)>& progress = {});
 
 } // namespace qen

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "command_outcome.h"
+#include "unit_row.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace qen {
 
 class Dialogs;
+class LogSink;
 class TConnection;
 class TUnitDataSet;
 class WorkMonitor;
 
-// "2. Open" (Button3Click): copies the master "ZAVEZO10.E" from the source
+// "2. Open": copies the master "ZAVEZO10.E" from the source
 // folder into the result folder unless a working copy is there already, then
 // opens the connection and the dataset on the working copy.
 //
@@ -17,16 +23,46 @@ class WorkMonitor;
 //   dropped (unchanged); a failed post stops it with its error, nothing done.
 // - The two folders naming one folder (also through links or ".."), or the
 //   working copy being the master file itself: Error, nothing done.
-// - Master missing: message "File: <master> không có!", and on.
+// - Master missing: message "File: <master> không có!", and on with the
+//   working copy when there is one; without one, that message alone, nothing
+//   created, SilentAbort.
 // - Master no regular file (a folder, a device): a message naming it and what
-//   it is, nothing copied, and on.
+//   it is, nothing copied, and on as for a missing master.
 // - Empty result folder text: Error("Unable to create directory").
-// - Working copy still missing: message "File: <working> không có", then
-//   SilentAbort with the connection closed.
+// - Working copy still missing (the copy failed): message "File: <working>
+//   không có", then SilentAbort with the connection closed.
 // - Client library, engine and dataset errors come out as they are; a dataset
 //   error leaves the connection open.
-// monitor.pulse() runs after each piece of the copy.
-void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
-                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor);
+// The copy logs how far it is ("Đang chép 25%..."), the wait for the device
+// is logged, and a last line says how many units the list holds.
+//
+// The window runs it as an OpenJob in its steps; this runs them in a row.
+void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& connection,
+                    TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
+                    LogSink* log = nullptr);
+
+// "2. Open" in the steps a worker thread needs.
+class OpenJob {
+public:
+    // On the list's thread, before anything is made or closed: the pending
+    // edit, the checks and the messages above. Throws what stops it.
+    static OpenJob check(const QString& sourceFolderText, const QString& resultFolderText, TUnitDataSet& units,
+                         Dialogs& dialogs);
+
+    // On any one thread once the list is closed: the result folder, the copy,
+    // the connection and the rows read. Failed with the message to show when
+    // the working copy is missing after all.
+    CommandOutcome prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log);
+
+    // On the list's thread: the list opens with the rows read.
+    void finish(TUnitDataSet& units, LogSink* log);
+
+private:
+    QString masterPath_;
+    QString workingPath_;
+    QString resultFolder_;
+    bool copy_ = false;
+    std::vector<UnitRow> rows_;
+};
 
 } // namespace qen

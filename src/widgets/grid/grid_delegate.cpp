@@ -3,13 +3,35 @@
 #include "dataset.h"
 #include "unit_grid_model.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 namespace qen {
 
 TGridDelegate::TGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focused = view && focus && (focus == view || view->isAncestorOf(focus));
+    if (!view || focused || !(option.state & QStyle::State_Selected)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(painter, plain, index);
+    painter->save();
+    painter->setPen(QPen(view->palette().color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+    painter->restore();
+}
 
 QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {

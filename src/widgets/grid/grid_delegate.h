@@ -14,6 +14,11 @@ namespace qen {
 class TGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The current cell is filled with the selection colour while the grid has
+    // the focus, and only framed in it otherwise: the operator sees where the
+    // keys go.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
     explicit TGridDelegate(QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,

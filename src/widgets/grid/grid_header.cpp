@@ -1,6 +1,8 @@
 #include "grid_header.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QPolygon>
 #include <qdrawutil.h>
 
@@ -8,7 +10,11 @@ namespace qen {
 
 namespace {
 constexpr int kTextMargin = 3;
-}
+// Record numbers up to this many digits fit without the column changing its
+// width, so the columns do not move sideways as the search text changes the
+// number of rows shown.
+constexpr int kRecordNumberDigits = 6;
+} // namespace
 
 TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
 {
@@ -37,7 +43,7 @@ QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (orientation() == Qt::Vertical) {
         // Room for the widest record number this header can show, and the marker.
-        const int digits = QString::number(qMax(count(), 1)).size();
+        const int digits = std::max<int>(kRecordNumberDigits, QString::number(qMax(count(), 1)).size());
         const int text = fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0')));
         size.setWidth(markerWidth() + text + 3 * kTextMargin + 2);
     }

@@ -447,10 +447,17 @@ void TGridView::setIncrementalSearch(const QString& text)
     emit incrementalSearchChanged(incSearch_);
 }
 
+void TGridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update(); // the current cell shows the focus (TGridDelegate::paint)
+}
+
 void TGridView::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     setIncrementalSearch(QString());
+    viewport()->update();
 }
 
 // --- painting --------------------------------------------------------------

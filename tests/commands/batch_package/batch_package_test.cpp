@@ -104,10 +104,10 @@ protected:
         ASSERT_EQ(units.rowCount(), 1);
         qen::Zipper zip;
         const auto redirected = &scripts.redirectLog(manualLog);
-        qen::CreatePackageCommand({[folder] { return folder; }, [this] { return source; }, cnn, units, scripts, zip,
-                                   manualLog, kPassword})
-            .run();
+        const qen::CommandOutcome made =
+            qen::CreatePackageCommand({folder, source, cnn, units, scripts, zip, manualLog, kPassword}).run();
         scripts.redirectLog(*redirected);
+        ASSERT_TRUE(made.isMade()) << made.why.toStdString();
         ASSERT_EQ(manualLog.lines.last(), QStringLiteral("Đã thực hiện xong!"));
     }
 

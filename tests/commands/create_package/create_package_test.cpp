@@ -8,6 +8,7 @@
 #include "log_sink.h"
 #include "package_scripts.h"
 #include "result_path.h"
+#include "script_watch.h"
 #include "transaction.h"
 #include "zipper.h"
 #include "sample_db.h"
@@ -16,6 +17,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -82,9 +87,8 @@ protected:
 
     void run()
     {
-        qen::CreatePackageCommand command({[this] { return resultText; }, [this] { return sourceText; }, cnn,
-                                           qdmdv, scripts, zip, log, kPassword});
-        command.run();
+        qen::CreatePackageCommand command({resultText, sourceText, cnn, qdmdv, scripts, zip, log, kPassword});
+        outcome = command.run();
     }
 
     void expectNotMadeAndMasterUntouched()
@@ -93,6 +97,9 @@ protected:
         EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("Không tạo được file QEN10LIC.ZIP")))
             << log.lines.join('\n').toStdString();
         EXPECT_FALSE(log.lines.contains(QStringLiteral("Đã thực hiện xong!")));
+        EXPECT_FALSE(outcome.isMade());
+        if (outcome.isFailed())
+            EXPECT_EQ(outcome.why, log.lines.last());
         EXPECT_EQ(fileHash(master), masterHash);
         for (const QString& l : log.lines)
             EXPECT_FALSE(l.contains(kPassword));
@@ -100,6 +107,7 @@ protected:
 
     QTemporaryDir tmp;
     QString source, result, master, resultText, sourceText;
+    qen::CommandOutcome outcome;
     QByteArray masterHash;
     RecordingLog log;
     qen::TConnection cnn;
@@ -123,6 +131,7 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
 
     run();
 
+    EXPECT_TRUE(outcome.isMade());
     EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Bắt đầu thực hiện nén file...")));
     EXPECT_GT(log.lines.size(), 10); // progress lines of both runs
@@ -417,6 +426,63 @@ TEST_F(CreatePackageTest, EmptyResultFolderCannotBeCreated)
     } catch (const qen::Error& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Unable to create directory"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// While a script writes without a line, the watch says how far the file has
+// grown, then that the device is being waited for; the script's own lines
+// still go where they went and put the watch off.
+TEST(ScriptWatch, SaysHowTheFileGrowsThenThatTheDeviceIsWaitedFor)
+{
+    struct Lines : qen::LogSink {
+        std::mutex lock;
+        QStringList lines;
+        void appendLine(const QString& line) override
+        {
+            const std::lock_guard guard(lock);
+            lines << line;
+        }
+        QStringList taken()
+        {
+            const std::lock_guard guard(lock);
+            return std::exchange(lines, {});
+        }
+    } log, scriptLines;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("ZAVEZO.BK"));
+    qen::TIBEScriptComponent bridge{nullptr, QStringLiteral(ENGINE_LIBRARY)};
+    qen::PackageScripts scripts{bridge, scriptLines, {}};
+    {
+        const qen::ScriptWatch watch(scripts, log, file, std::chrono::milliseconds(400));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(3 << 20, 'x'));
+        out.flush();
+        QThread::msleep(1200);
+        const QStringList growing = log.taken();
+        ASSERT_FALSE(growing.isEmpty());
+        EXPECT_EQ(growing.first(), QStringLiteral("Đang ghi ZAVEZO.BK: 3 MB..."));
+        for (const QString& line : growing.mid(1))
+            EXPECT_EQ(line, QStringLiteral("Đang ghi xuống thiết bị...")) << line.toStdString();
+
+        // A line of the script's own, as the engine's progress callback gives it.
+        bool goOn = false;
+        scripts.IBEScriptComIBEBlockProgress(QStringLiteral("gbak: writing data"), goOn);
+        EXPECT_TRUE(goOn);
+        EXPECT_EQ(scriptLines.taken(), QStringList{QStringLiteral("gbak: writing data")});
+        log.taken();
+        QThread::msleep(100);
+        EXPECT_TRUE(log.taken().isEmpty()) << "right after a line the watch keeps quiet";
+    }
+    // Gone with the watch: nothing more, and the script's lines go straight on.
+    QThread::msleep(600);
+    EXPECT_TRUE(log.taken().isEmpty());
+    bool goOn = false;
+    scripts.IBEScriptComIBEBlockProgress(QStringLiteral("gbak: done"), goOn);
+    EXPECT_EQ(scriptLines.taken(), QStringList{QStringLiteral("gbak: done")});
 }
 
 } // namespace

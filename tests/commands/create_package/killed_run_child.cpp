@@ -54,8 +54,7 @@ int main(int argc, char* argv[])
     cnn.setDatabase(qen::resultPath(result, qen::kDatabaseFileName));
     cnn.open();
     qdmdv.open();
-    qen::CreatePackageCommand command({[&] { return result; }, [&] { return source; }, cnn, qdmdv, scripts, zip,
-                                       log, password});
+    qen::CreatePackageCommand command({result, source, cnn, qdmdv, scripts, zip, log, password});
     command.run();
     return 0; // not reached: the run is killed first
 }

@@ -72,4 +72,37 @@ TEST(FileCopy, CopyIsFlushedBeforeItsNameAndTheFolderAfterAndOrphansGo)
     EXPECT_EQ(QFileInfo(to).size(), 3 << 20);
 }
 
+// Progress tells how much is on the device, in order, and says once that only
+// the flush is left; the copy is whole.
+TEST(FileCopy, ProgressRisesAndEndsWithTheFlush)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath(QStringLiteral("gốc"));
+    const QString to = tmp.filePath(QStringLiteral("bản sao"));
+    const qint64 size = (qint64(70) << 20) + 12345; // several pieces and a short last one
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 7 + i / 251);
+        for (qint64 left = size; left > 0; left -= block.size())
+            f.write(block.constData(), std::min<qint64>(left, block.size()));
+    }
+    QList<qint64> seen;
+    ASSERT_TRUE(qen::copyFileNoReplace(from, to, [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, size);
+        seen << done;
+    }));
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.count(size), 1);
+    EXPECT_EQ(seen.last(), size);
+    for (int i = 1; i < seen.size(); ++i)
+        EXPECT_LE(seen[i - 1], seen[i]);
+    EXPECT_GT(seen[seen.size() - 2], 0) << "some of it reported on the device before the end";
+    QFile a(from), b(to);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
+}
+
 } // namespace

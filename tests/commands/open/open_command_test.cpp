@@ -5,6 +5,7 @@
 #include "result_path.h"
 #include "errors.h"
 #include "file_copy.h"
+#include "log_sink.h"
 #include "same_folder.h"
 #include "sample_db.h"
 #include "session.h"
@@ -114,17 +115,18 @@ TEST_F(OpenCommandTest, MasterMissingWithWorkingCopyOpensIt)
     EXPECT_EQ(s.qdmdv.rowCount(), 12);
 }
 
-TEST_F(OpenCommandTest, BothMissingShowsBothMessagesAndStopsSilently)
+// A mistyped source folder: one message, no result folder made for nothing,
+// and the list that was open stays as it was.
+TEST_F(OpenCommandTest, BothMissingShowsOneMessageCreatesNothingAndStopsSilently)
 {
     const QString nowhere = root + QStringLiteral("/không có");
-    const QString result = root + QStringLiteral("/kq");
-    run(source, root + QStringLiteral("/kq-cu")); // leaves a connection open to see it closed
+    const QString result = root + QStringLiteral("/kq/mới");
+    run(source, root + QStringLiteral("/kq-cu"));
     EXPECT_THROW(run(nowhere, result), SilentAbort);
-    EXPECT_EQ(dialogs.messages,
-              (QStringList{QStringLiteral("File: ") + nowhere + QStringLiteral("/ZAVEZO10.E không có!"),
-                           QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
-    EXPECT_FALSE(s.cnn.connected());
-    EXPECT_FALSE(s.qdmdv.active());
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File: ") + nowhere + QStringLiteral("/ZAVEZO10.E không có!")});
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/kq")));
+    EXPECT_TRUE(s.cnn.connected());
+    EXPECT_TRUE(s.qdmdv.active());
 }
 
 // A master that is there but is no file says so; nothing is copied.
@@ -147,11 +149,31 @@ TEST_F(OpenCommandTest, MasterThatIsNoRegularFileIsNamedAndNotCopied)
         EXPECT_THROW(run(c.master, result), SilentAbort);
         const QString masterPath = c.master + QStringLiteral("/ZAVEZO10.E");
         EXPECT_EQ(dialogs.messages,
-                  (QStringList{QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
-                                   .arg(masterPath, c.what),
-                               QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
-        EXPECT_TRUE(QDir(result).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+                  QStringList{QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
+                                  .arg(masterPath, c.what)});
+        EXPECT_FALSE(QFileInfo::exists(result));
     }
+}
+
+// The operator sees the copy move, the wait for the device, and what the list holds.
+TEST_F(OpenCommandTest, LogsTheCopyTheFlushAndTheNumberOfUnits)
+{
+    struct Lines : LogSink {
+        QStringList lines;
+        void appendLine(const QString& line) override { lines << line; }
+    } log;
+    const QString result = root + QStringLiteral("/kq");
+    NoWorkMonitor monitor;
+    runOpenCommand(source, result, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
+    ASSERT_GE(log.lines.size(), 3) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.first().startsWith(QStringLiteral("Đang chép "))) << log.lines.first().toStdString();
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Đang ghi xuống thiết bị...")));
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Danh sách có %1 đơn vị.").arg(s.qdmdv.rowCount()));
+
+    // A working copy that is there already is not copied again.
+    log.lines.clear();
+    runOpenCommand(source, result, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("Danh sách có %1 đơn vị.").arg(s.qdmdv.rowCount())});
 }
 
 // Reopening closes the list: what was typed into it goes into the file first.

@@ -38,6 +38,12 @@ void keepSelectedUnitOnly(TUnitDataSet& q)
     qen::keepSelectedUnitOnly(q, log, monitor);
 }
 
+void deleteSelectedUnit(TUnitDataSet& q)
+{
+    RecordingLog log;
+    qen::deleteSelectedUnit(q, log);
+}
+
 QList<qint64> range(qint64 from, qint64 to)
 {
     QList<qint64> out;
@@ -111,6 +117,43 @@ TEST_F(PruneTest, KeepOnlyTouchesOnlyTheRowsTheFilterShows)
         if (tt != 25)
             expected.removeAll(tt);
     EXPECT_EQ(stored(), expected);
+}
+
+// The operator sees what "4." will pack: the hidden units stay in the file.
+TEST_F(PruneTest, KeepOnlyUnderASearchTextSaysHowManyUnitsTheFileKeeps)
+{
+    makeSample(30);
+    s.qdmdv.setFilterText(QStringLiteral("2"));
+    const int shown = s.qdmdv.rowCount();
+    s.qdmdv.setCurrentRow(s.rowOf(25));
+    RecordingLog log;
+    NoWorkMonitor monitor;
+    EXPECT_TRUE(qen::keepSelectedUnitOnly(s.qdmdv, log, monitor).isMade());
+    EXPECT_EQ(log.lines.last(), QStringLiteral("Đã xóa xong %1 đơn vị. File làm việc còn %2 đơn vị (%3 đơn vị bị chuỗi "
+                                               "tìm kiếm ẩn đi không bị xóa).")
+                                    .arg(shown - 1)
+                                    .arg(30 - shown + 1)
+                                    .arg(30 - shown));
+    EXPECT_EQ(stored().size(), 30 - shown + 1);
+}
+
+// The current row is the kept unit while the deletions run, not the first row.
+TEST_F(PruneTest, KeepOnlyKeepsTheKeptUnitCurrentWhileItWorks)
+{
+    struct Watch : WorkMonitor {
+        TUnitDataSet* q;
+        QList<qint64> current;
+        void pulse() override { current << q->asInt64(F::TT); }
+        bool stopRequested() const override { return false; }
+    };
+    makeSample(8);
+    s.qdmdv.setCurrentRow(s.rowOf(6));
+    Watch watch;
+    watch.q = &s.qdmdv;
+    RecordingLog log;
+    qen::keepSelectedUnitOnly(s.qdmdv, log, watch);
+    EXPECT_EQ(watch.current, QList<qint64>(6, 6));
+    EXPECT_EQ(s.qdmdv.asInt64(F::TT), 6);
 }
 
 TEST_F(PruneTest, KeepOnlySavesAnEditFirstAndKeepsThatRow)
@@ -267,8 +310,12 @@ TEST_F(PruneTest, DeleteSelectedCommitsAndRefusesAnEmptyList)
 {
     makeSample(6);
     s.qdmdv.setCurrentRow(s.rowOf(3));
-    deleteSelectedUnit(s.qdmdv);
+    const QString name = s.qdmdv.asString(F::TEN_CQ1);
+    RecordingLog log;
+    EXPECT_TRUE(qen::deleteSelectedUnit(s.qdmdv, log).isMade());
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("Đã xóa đơn vị TT = 3 (\"%1\").").arg(name)});
     EXPECT_EQ(s.qdmdv.rowCount(), 5);
+    EXPECT_EQ(s.qdmdv.asInt64(F::TT), 4) << "the row that followed";
 
     // On a new row only that row goes.
     s.qdmdv.insert();

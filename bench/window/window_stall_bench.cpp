@@ -1,0 +1,242 @@
+// window_stall_bench [--units N] [--blob-bytes B] [--result DIR] [--repeat R]
+//
+// The window while "2. Open", "3.1" and "4. Tạo file" run, through the real
+// window on a sample master: the longest stall of the window's event loop (a
+// timer on the window's thread every 10 ms; the figure is the longest time
+// between two of its ticks) and the longest silence of the log, and each
+// command's time against the same steps run without the window in the same
+// run: "2. Open", "4. Tạo file" on the whole copy, then "2. Open" again and
+// "3.1" keeping one unit. --result puts the result folders on another device (a slow one: the
+// master stays in a temporary folder here). 2,000 units x 64 KiB by default.
+#include "bench_process.h"
+#include "connection.h"
+#include "create_package_command.h"
+#include "dataset.h"
+#include "derire_form.h"
+#include "dialogs.h"
+#include "engine_process.h"
+#include "folder_edit.h"
+#include "ibescript_component.h"
+#include "log_sink.h"
+#include "open_command.h"
+#include "package_scripts.h"
+#include "prune_commands.h"
+#include "script_library_provisioning.h"
+#include "settings.h"
+#include "transaction.h"
+#include "ui_DERIRE.h"
+#include "visual_style.h"
+#include "work_monitor.h"
+#include "zipper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class NoBoxes final : public qen::Dialogs {
+public:
+    void showMessage(const QString& text) override { boxes << text; }
+    void showError(const QString&, const QString& text) override { boxes << text; }
+    bool confirm(const QString&) override { return false; }
+    QStringList boxes;
+};
+
+class LastLine final : public qen::LogSink {
+public:
+    void appendLine(const QString& line) override { last = line; }
+    QString last;
+};
+
+struct Figures {
+    double seconds = 0;
+    double stallMs = 0;   // longest time between two ticks of the window's timer
+    double silenceMs = 0; // longest time without a new log line
+};
+
+// One command through the window, from its click to its end.
+Figures runInWindow(qen::TDERIREForm& window, QPushButton* button)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, lastLine = 0, worstTick = 0, worstLine = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worstTick = std::max(worstTick, now - lastTick);
+        lastTick = now;
+    });
+    auto* log = window.controls().mLog;
+    const auto lineConnection = QObject::connect(log, &QPlainTextEdit::blockCountChanged, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (now - lastLine > 2000000000LL && qEnvironmentVariableIsSet("QEN_BENCH_SILENCES"))
+            std::printf("  %.1f s without a line, then: %s\n", (now - lastLine) / 1e9,
+                        qPrintable(log->toPlainText().trimmed().section(u'\n', -1)));
+        worstLine = std::max(worstLine, now - lastLine);
+        lastLine = now;
+    });
+    QEventLoop loop;
+    const auto endConnection = QObject::connect(&window, &qen::TDERIREForm::commandEnded, &loop, &QEventLoop::quit);
+    tick.start();
+    lastTick = lastLine = clock.nsecsElapsed();
+    // Queued, so the click is handled by the loop the timer runs in.
+    QTimer::singleShot(0, button, &QPushButton::click);
+    loop.exec();
+    const qint64 end = clock.nsecsElapsed();
+    worstTick = std::max(worstTick, end - lastTick);
+    worstLine = std::max(worstLine, end - lastLine);
+    QObject::disconnect(lineConnection);
+    QObject::disconnect(endConnection);
+    return {end / 1e9, worstTick / 1e6, worstLine / 1e6};
+}
+
+struct Round {
+    Figures open, prune, package;
+};
+
+Round windowRound(const QString& source, const QString& result)
+{
+    NoBoxes boxes;
+    qen::TDERIREForm window(boxes);
+    window.show();
+    Ui::TDERIREForm& ui = window.controls();
+    ui.txtPathS->setText(source);
+    ui.txtPath->setText(result);
+    Round r;
+    r.open = runInWindow(window, ui.Button3);
+    if (!boxes.boxes.isEmpty() || window.units().rowCount() == 0)
+        throw std::runtime_error(("Open failed: " + boxes.boxes.join(' ')).toStdString());
+    // "4." on the whole copy: the long one.
+    r.package = runInWindow(window, ui.btChap_nhan);
+    const QString last = ui.mLog->toPlainText().trimmed().section(u'\n', -1);
+    if (!boxes.boxes.isEmpty() || last != QStringLiteral("Đã thực hiện xong!"))
+        throw std::runtime_error(("4. failed: " + boxes.boxes.join(' ') + last).toStdString());
+    runInWindow(window, ui.Button3);
+    window.units().setCurrentRow(window.units().rowCount() / 2);
+    r.prune = runInWindow(window, ui.Button1);
+    window.close();
+    return r;
+}
+
+// The same three steps on this thread, without the window.
+Round directRound(const QString& source, const QString& result)
+{
+    NoBoxes boxes;
+    LastLine log;
+    qen::NoWorkMonitor monitor;
+    qen::Settings settings;
+    qen::TConnection cnn;
+    qen::TTransaction trans(cnn);
+    qen::TUnitDataSet units(cnn, trans);
+    qen::TIBEScriptComponent bridge(nullptr);
+    qen::PackageScripts scripts(bridge, log, {});
+    scripts.setPassword(settings.scriptPassword());
+    qen::Zipper zip;
+    Round r;
+    QElapsedTimer timer;
+    timer.start();
+    qen::runOpenCommand(source, result, cnn, units, boxes, settings.connectionPassword(), monitor, &log);
+    r.open.seconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const qen::CommandOutcome made =
+        qen::CreatePackageCommand({result, source, cnn, units, scripts, zip, log, settings.connectionPassword()}).run();
+    r.package.seconds = timer.nsecsElapsed() / 1e9;
+    if (!made.isMade())
+        throw std::runtime_error(("direct 4. failed: " + made.why).toStdString());
+    qen::runOpenCommand(source, result, cnn, units, boxes, settings.connectionPassword(), monitor, &log);
+    units.setCurrentRow(units.rowCount() / 2);
+    timer.restart();
+    qen::keepSelectedUnitOnly(units, log, monitor);
+    r.prune.seconds = timer.nsecsElapsed() / 1e9;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qen::prepareEngineProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qen::provisionScriptLibrary();
+    QApplication::setFont(qen::windowFont());
+    qen::applyVisualStyle(qen::kVisualStyleName);
+    int units = 2000, blobBytes = 65536, repeat = 1;
+    QString resultBase;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--units") units = args[i + 1].toInt();
+        else if (args[i] == "--blob-bytes") blobBytes = args[i + 1].toInt();
+        else if (args[i] == "--result") resultBase = args[i + 1];
+        else if (args[i] == "--repeat") repeat = std::max(1, args[i + 1].toInt());
+    }
+    QTemporaryDir tmp(QDir::tempPath() + "/window_stall_bench-XXXXXX");
+    QTemporaryDir results(resultBase.isEmpty() ? tmp.path() + "/kq-XXXXXX" : resultBase + "/window_stall_bench-XXXXXX");
+    const QString source = tmp.path() + QStringLiteral("/gốc");
+    QDir().mkpath(source);
+    std::printf("making a sample master of %d units x %d bytes; results in %s\n", units, blobBytes,
+                qPrintable(results.path()));
+    std::fflush(stdout);
+    try {
+        qen::bench::runProcess(QStringLiteral(MAKE_SAMPLE_DB),
+                               {"--out", source + QStringLiteral("/ZAVEZO10.E"), "--units", QString::number(units),
+                                "--blob-bytes", QString::number(blobBytes)});
+        Figures worst;
+        std::vector<double> window[3], direct[3];
+        for (int r = 0; r < repeat; ++r) {
+            const QString w = results.path() + QStringLiteral("/window-%1").arg(r);
+            const QString d = results.path() + QStringLiteral("/direct-%1").arg(r);
+            // Alternate which goes first, so neither always meets a cold cache.
+            Round a, b;
+            if (r % 2 == 0) {
+                a = windowRound(source, w);
+                b = directRound(source, d);
+            } else {
+                b = directRound(source, d);
+                a = windowRound(source, w);
+            }
+            QDir(w).removeRecursively();
+            QDir(d).removeRecursively();
+            const Figures* steps[3] = {&a.open, &a.prune, &a.package};
+            const Figures* plain[3] = {&b.open, &b.prune, &b.package};
+            const char* names[3] = {"2. Open", "3.1", "4. Tao file"};
+            for (int k = 0; k < 3; ++k) {
+                window[k].push_back(steps[k]->seconds);
+                direct[k].push_back(plain[k]->seconds);
+                std::printf("round %d %-12s window %7.2f s (stall %6.1f ms, log silent %6.0f ms)  direct %7.2f s\n",
+                            r + 1, names[k], steps[k]->seconds, steps[k]->stallMs, steps[k]->silenceMs,
+                            plain[k]->seconds);
+                worst.stallMs = std::max(worst.stallMs, steps[k]->stallMs);
+            }
+            std::fflush(stdout);
+        }
+        const char* names[3] = {"2. Open", "3.1", "4. Tao file"};
+        for (int k = 0; k < 3; ++k)
+            std::printf("%-12s median window %.2f s, direct %.2f s, ratio %.3f\n", names[k], median(window[k]),
+                        median(direct[k]), median(window[k]) / median(direct[k]));
+        std::printf("longest stall of the window's event loop: %.1f ms\n", worst.stallMs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "window_stall_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "log_sink.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace qen {
+
+class PackageScripts;
+
+// While a backup or restore script runs, the engine can write for seconds
+// without a progress line (a slow device). For as long as this lives, a line
+// comes when the log has been silent a few seconds: how big the file the
+// script writes has grown, or, once it grows no more, that the engine waits
+// for the device. The script's own lines and these go out one at a time.
+class ScriptWatch {
+public:
+    ScriptWatch(PackageScripts& scripts, LogSink& log, QString file,
+                std::chrono::milliseconds silence = std::chrono::milliseconds(2500));
+    ~ScriptWatch();
+    ScriptWatch(const ScriptWatch&) = delete;
+    ScriptWatch& operator=(const ScriptWatch&) = delete;
+
+private:
+    // The script's lines, through the same lock as the watch's.
+    class Lines final : public LogSink {
+    public:
+        explicit Lines(ScriptWatch& watch) : watch_(watch) {}
+        void appendLine(const QString& line) override;
+        LogSink* to = nullptr;
+
+    private:
+        ScriptWatch& watch_;
+    };
+
+    void watch();
+    void append(LogSink& to, const QString& line); // under the lock
+
+    PackageScripts& scripts_;
+    LogSink& log_;
+    QString file_;
+    std::chrono::milliseconds silence_;
+    std::mutex lock_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    std::chrono::steady_clock::time_point lastLine_;
+    Lines lines_{*this};
+    std::thread thread_;
+};
+
+} // namespace qen

@@ -1,0 +1,116 @@
+#include "prune_job.h"
+
+#include "dataset.h"
+#include "errors.h"
+#include "log_sink.h"
+#include "unit_to_keep.h"
+#include "work_monitor.h"
+
+#include <QElapsedTimer>
+
+namespace qen {
+
+namespace {
+
+using F = TUnitDataSet::Field;
+
+// Often enough to show it moves, rarely enough to keep the log short.
+constexpr qint64 kProgressEveryMs = 5000;
+
+} // namespace
+
+PruneJob PruneJob::keepSelectedUnit(TUnitDataSet& q)
+{
+    PruneJob job(Kind::KeepOne, &q);
+    if (!q.active())
+        return job;
+    const UnitToKeep unit{q.asInt64(F::TT), q.asString(F::TEN_CQ1), q.asString(F::TEN_CQ2)};
+    // Saves a pending edit or new row, so the rows below are as stored; the
+    // kept unit stays current the whole time.
+    q.checkBrowseMode();
+    job.tt_ = unit.tt;
+    job.removal_ = q.planRemoval(rowsDeletedToKeep(q, unit), RowRemoval::Landing::Current);
+    job.leftInFile_ = q.storedRowCount() - job.removal_.rowCount();
+    job.hidden_ = q.storedRowCount() - q.rowCount();
+    return job;
+}
+
+PruneJob PruneJob::deleteSelectedUnit(TUnitDataSet& q)
+{
+    PruneJob job(Kind::DeleteOne, &q);
+    if (!q.active())
+        return job;
+    job.removal_ = q.planRemovalOfCurrent();
+    if (!job.removal_.empty()) {
+        const UnitRow& row = *job.removal_.groups.front().first;
+        job.tt_ = row.values[F::TT].toLongLong();
+        job.name_ = row.values[F::TEN_CQ1].toString();
+    }
+    return job;
+}
+
+CommandOutcome PruneJob::run(LogSink& log, WorkMonitor& monitor)
+{
+    if (empty())
+        return CommandOutcome::nothing();
+    if (kind_ == Kind::KeepOne)
+        return runKeepOne(log, monitor);
+    units_->runRemoval(removal_, {});
+    log.appendLine(QStringLiteral("Đã xóa đơn vị TT = %1 (\"%2\").").arg(tt_).arg(name_));
+    return CommandOutcome::made();
+}
+
+CommandOutcome PruneJob::runKeepOne(LogSink& log, WorkMonitor& monitor)
+{
+    const int total = removal_.rowCount();
+    log.appendLine(QStringLiteral("Bắt đầu xóa %1 đơn vị, giữ lại đơn vị TT = %2 (nhấn Esc để dừng)...")
+                       .arg(total)
+                       .arg(tt_));
+    QElapsedTimer sinceLine;
+    sinceLine.start();
+    bool stopped = false;
+    try {
+        units_->runRemoval(removal_, [&](int soFar) {
+            if (soFar > 0)
+                monitor.pulse();
+            if (monitor.stopRequested()) {
+                stopped = true;
+                return false;
+            }
+            if (sinceLine.elapsed() >= kProgressEveryMs) {
+                log.appendLine(QStringLiteral("Đã xóa %1/%2 đơn vị...").arg(soFar).arg(total));
+                sinceLine.restart();
+            }
+            return true;
+        });
+    } catch (const Error&) {
+        log.appendLine(QStringLiteral("Lỗi: dừng xóa sau %1/%2 đơn vị; các đơn vị đã xóa trước lỗi vẫn bị xóa.")
+                           .arg(removal_.rowsDone())
+                           .arg(total));
+        throw;
+    }
+    const int deleted = removal_.rowsDone();
+    if (stopped) {
+        log.appendLine(QStringLiteral("Đã dừng theo yêu cầu: đã xóa %1/%2 đơn vị, còn %3 đơn vị chưa xóa.")
+                           .arg(deleted)
+                           .arg(total)
+                           .arg(total - deleted));
+        return CommandOutcome::stopped();
+    }
+    // What "4." will pack: the rows the search text hid are still in the file.
+    const QString left = hidden_ > 0 ? QStringLiteral(" File làm việc còn %1 đơn vị (%2 đơn vị bị chuỗi tìm kiếm ẩn đi "
+                                                      "không bị xóa).")
+                                           .arg(leftInFile_)
+                                           .arg(hidden_)
+                                     : QString();
+    log.appendLine(QStringLiteral("Đã xóa xong %1 đơn vị.").arg(total) + left);
+    return CommandOutcome::made();
+}
+
+void PruneJob::finish()
+{
+    if (!empty())
+        units_->finishRemoval(removal_);
+}
+
+} // namespace qen
