@@ -98,8 +98,9 @@ protected:
             << log.lines.join('\n').toStdString();
         EXPECT_FALSE(log.lines.contains(QStringLiteral("Đã thực hiện xong!")));
         EXPECT_FALSE(outcome.isMade());
-        if (outcome.isFailed())
+        if (outcome.isFailed()) {
             EXPECT_EQ(outcome.why, log.lines.last());
+        }
         EXPECT_EQ(fileHash(master), masterHash);
         for (const QString& l : log.lines)
             EXPECT_FALSE(l.contains(kPassword));
