@@ -1,94 +1,54 @@
 #include "durable_file.h"
 
 #include "errors.h"
+#include "file_system.h"
+#include "flush_observer.h"
+#include "system_error_text.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qen {
 
 namespace {
 
-FlushObserver& observer()
-{
-    static FlushObserver o;
-    return o;
-}
-
-void observed(Flushed what, const QString& path)
-{
-    if (observer())
-        observer()(what, path);
-}
-
-[[noreturn]] void failed(const QString& path, int err)
+[[noreturn]] void failed(const QString& path, const std::error_code& error)
 {
     throw Error(QStringLiteral("Không ghi được xuống thiết bị: %1: %2")
-                    .arg(path, QString::fromStdString(std::generic_category().message(err))));
-}
-
-void sync(int fd, const QString& path, Flushed what)
-{
-    while (::fsync(fd) != 0) {
-        // Some file systems cannot flush a folder at all; they keep its names otherwise.
-        if (what == Flushed::Folder && (errno == EINVAL || errno == ENOTSUP))
-            return;
-        if (errno != EINTR)
-            failed(path, errno);
-    }
-}
-
-void syncPath(const QString& path, int flags, Flushed what)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        failed(path, errno);
-    try {
-        sync(fd, path, what);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    observed(what, path);
+                    .arg(path, QString::fromStdString(platform::systemText(error))));
 }
 
 } // namespace
 
-void flushFile(int fd, const QString& path)
-{
-    sync(fd, path, Flushed::File);
-    observed(Flushed::File, path);
-}
-
 void flushFile(const QString& path)
 {
-    syncPath(path, O_RDONLY, Flushed::File);
+    if (const std::error_code error = platform::flushFile(path.toStdString()))
+        failed(path, error);
 }
 
 void flushFolder(const QString& folder)
 {
-    syncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_RDONLY | O_DIRECTORY, Flushed::Folder);
+    const QString path = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (const std::error_code error = platform::flushFolder(path.toStdString()))
+        failed(path, error);
 }
 
 void renameDurably(const QString& from, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (const std::error_code error = platform::replaceFile(from.toStdString(), to.toStdString()))
         throw Error(QStringLiteral("Không đổi được tên %1 thành %2: %3")
-                        .arg(from, to, QString::fromStdString(std::generic_category().message(errno))));
+                        .arg(from, to, QString::fromStdString(platform::systemText(error))));
     flushFolder(QFileInfo(to).absolutePath());
 }
 
 void setFlushObserver(FlushObserver o)
 {
-    observer() = std::move(o);
+    if (!o) {
+        platform::setFlushObserver({});
+        return;
+    }
+    platform::setFlushObserver([o = std::move(o)](platform::Flushed what, const std::string& path) {
+        o(what == platform::Flushed::File ? Flushed::File : Flushed::Folder, QString::fromStdString(path));
+    });
 }
 
 } // namespace qen

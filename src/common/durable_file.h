@@ -9,11 +9,10 @@ namespace qen {
 // What the program reports as done must be on the device, not only in the
 // page cache: a result folder on a USB stick is pulled out when the log says
 // so. Nothing else flushes for us (the engine flushes only its backup file).
-// Each throws qen::Error with the path and the system's text.
+// Each throws qen::Error with the path and the system's text. The system's
+// calls are the platform layer's (file_system.h).
 
-// The file's data and size, through a descriptor open on it.
-void flushFile(int fd, const QString& path);
-// The same through the file's path.
+// The file's data and size, through its path.
 void flushFile(const QString& path);
 // The folder's entries, so that a file created, renamed or linked in it keeps
 // its name after a power loss.

@@ -11,9 +11,13 @@ namespace qen {
 // a failed copy never leaves a partial file that would later pass for a
 // working copy, and an existing file is never replaced. The copy is flushed
 // to the device before it takes its name, and the folder after. A temporary
-// file that a killed copy left beside the target is removed first. False on
-// any failure.
+// file that a killed copy left beside the target is removed first.
+// False when nothing was copied: the source cannot be opened or is no file, no
+// temporary file can be made beside the target, or the target exists. Once
+// the copy has begun, a failure to read, write or flush throws qen::Error with
+// the path and the system's text, and no temporary file is left.
 // onChunk runs after each piece of a few MiB, so a window can repaint.
+// The system's side is platform::copyFileNoReplace.
 bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk = {});
 
 } // namespace qen

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <zip.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace qen {
 
@@ -22,8 +21,10 @@ using EntryProgress = std::function<void(std::uint64_t bytesDone)>;
 // data is deflated on that many threads (see ParallelDeflater), and the entry is
 // finished even when it came out larger than the file: DeflateGrew tells the
 // caller to write it again stored. An empty file is always stored, with neither
-// option bit. Throws qen::Error on any failure, and whatever progress throws.
-EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const QString& sourcePath, const QString& entryName,
+// option bit. The entry name is UTF-8. Throws PackageFailure on any failure, and
+// whatever progress throws.
+EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const std::string& sourcePath,
+                        const std::string& entryName,
                         EntryMethod method, unsigned threads, const EntryProgress& progress);
 
 } // namespace qen

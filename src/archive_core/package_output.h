@@ -1,21 +1,23 @@
 #pragma once
 
-#include "errors.h"
-
-#include <QString>
+#include "file.h"
+#include "package_failure.h"
 
 #include <ioapi.h>
+
+#include <string>
+#include <system_error>
 
 namespace qen {
 
 // The package file open for writing, handed to minizip as its output stream.
-// Our own stream over a plain descriptor, rather than minizip's stdio one, so a
-// failed write keeps its errno for the message and no stdio buffer can hide a
-// failure until close.
+// Our own stream over the platform's file, rather than minizip's stdio one, so a
+// failed write keeps its error for the message, no stdio buffer can hide a
+// failure until close, and Windows gets binary mode, 64-bit offsets and
+// UTF-8 names.
 class PackageOutput {
 public:
-    explicit PackageOutput(const QString& path); // created or emptied; throws
-    ~PackageOutput();
+    explicit PackageOutput(const std::string& path); // created or emptied; throws
     PackageOutput(const PackageOutput&) = delete;
     PackageOutput& operator=(const PackageOutput&) = delete;
 
@@ -23,7 +25,7 @@ public:
     zlib_filefunc64_def* functions() { return &functions_; }
 
     // The error of the last failed operation, with the path and the system text.
-    Error failure() const;
+    PackageFailure failure() const;
 
     void finish();           // closes, reporting a failed close; throws
     void discard() noexcept; // back to zero bytes, so no half archive is left
@@ -39,9 +41,9 @@ private:
 
     bool writeAll(const void* data, size_t size);
 
-    QString path_;
-    int fd_ = -1;
-    int lastError_ = 0;
+    std::string path_;
+    platform::File file_;
+    std::error_code lastError_;
     zlib_filefunc64_def functions_ {};
 };
 

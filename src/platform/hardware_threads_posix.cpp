@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace qen {
+namespace qen::platform {
 
 unsigned hardwareThreads()
 {
@@ -20,4 +20,4 @@ unsigned hardwareThreads()
     return std::max(threads, 1u);
 }
 
-} // namespace qen
+} // namespace qen::platform

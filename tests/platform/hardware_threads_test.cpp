@@ -4,7 +4,7 @@
 
 #include <sched.h>
 
-namespace qen {
+namespace qen::platform {
 namespace {
 
 TEST(HardwareThreads, FollowsTheProcessorsTheProcessMayUse)
@@ -25,4 +25,4 @@ TEST(HardwareThreads, FollowsTheProcessorsTheProcessMayUse)
 }
 
 } // namespace
-} // namespace qen
+} // namespace qen::platform

@@ -1,6 +1,6 @@
 #include "parallel_deflater.h"
 
-#include "errors.h"
+#include "package_failure.h"
 #include "source_file.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace qen {
 
@@ -19,7 +20,7 @@ namespace {
 
 [[noreturn]] void throwDeflateFailure(const SourceFile& source)
 {
-    throw Error(QStringLiteral("Lỗi nén dữ liệu: %1").arg(source.path()));
+    throw PackageFailure("Lỗi nén dữ liệu: " + source.path());
 }
 
 } // namespace

@@ -1,30 +1,24 @@
 #include "package_output.h"
 
-#include "system_text.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "file_system.h"
+#include "system_error_text.h"
 
 namespace qen {
 
 namespace {
 
-QString writeFailureText(const QString& path, int err)
+std::string writeFailureText(const std::string& path, const std::error_code& error)
 {
-    return QStringLiteral("Không ghi được file nén: %1: %2").arg(path, systemText(err));
+    return "Không ghi được file nén: " + path + ": " + platform::systemText(error);
 }
 
 } // namespace
 
-PackageOutput::PackageOutput(const QString& path)
+PackageOutput::PackageOutput(const std::string& path)
     : path_(path)
 {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw Error(writeFailureText(path_, errno));
+    if (const std::error_code error = file_.open(path_, platform::File::Mode::Truncate))
+        throw PackageFailure(writeFailureText(path_, error));
 
     functions_.zopen64_file = &PackageOutput::openCallback;
     functions_.zread_file = &PackageOutput::readCallback;
@@ -36,25 +30,11 @@ PackageOutput::PackageOutput(const QString& path)
     functions_.opaque = this;
 }
 
-PackageOutput::~PackageOutput()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 bool PackageOutput::writeAll(const void* data, size_t size)
 {
-    auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            lastError_ = errno;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
+    if (const std::error_code error = file_.write(data, size)) {
+        lastError_ = error;
+        return false;
     }
     return true;
 }
@@ -65,41 +45,37 @@ void PackageOutput::write(const void* data, size_t size)
         throw failure();
 }
 
-Error PackageOutput::failure() const
+PackageFailure PackageOutput::failure() const
 {
-    return Error(writeFailureText(path_, lastError_));
+    return PackageFailure(writeFailureText(path_, lastError_));
 }
 
 void PackageOutput::finish()
 {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        lastError_ = errno;
+    if (const std::error_code error = file_.close()) {
+        lastError_ = error;
         throw failure();
     }
 }
 
 void PackageOutput::discard() noexcept
 {
-    if (fd_ >= 0) {
-        const bool emptied = ::ftruncate(fd_, 0) == 0;
-        ::close(fd_);
-        fd_ = -1;
+    if (file_.isOpen()) {
+        const bool emptied = !file_.truncate(0);
+        file_.close();
         if (emptied)
             return;
     }
     // Closed already, or it would not shrink: a missing package is still better
     // than a broken one that looks finished.
-    const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
+    platform::File again;
+    if (!again.open(path_, platform::File::Mode::Existing))
+        again.close();
     else
-        ::unlink(name.constData());
+        platform::removeFile(path_);
 }
 
-// The descriptor is already open; minizip's "open" only hands it over.
+// The file is already open; minizip's "open" only hands it over.
 voidpf PackageOutput::openCallback(voidpf opaque, const void*, int)
 {
     return opaque;
@@ -114,37 +90,37 @@ uLong PackageOutput::writeCallback(voidpf opaque, voidpf, const void* buf, uLong
 // minizip reads back only when appending, which we never do.
 uLong PackageOutput::readCallback(voidpf opaque, voidpf, void*, uLong)
 {
-    static_cast<PackageOutput*>(opaque)->lastError_ = EBADF;
+    static_cast<PackageOutput*>(opaque)->lastError_ = std::make_error_code(std::errc::bad_file_descriptor);
     return 0;
 }
 
 ZPOS64_T PackageOutput::tellCallback(voidpf opaque, voidpf)
 {
     auto* self = static_cast<PackageOutput*>(opaque);
-    const off_t pos = ::lseek(self->fd_, 0, SEEK_CUR);
-    if (pos < 0) {
-        self->lastError_ = errno;
+    std::uint64_t position = 0;
+    if (const std::error_code error = self->file_.seek(0, platform::File::Origin::Current, &position)) {
+        self->lastError_ = error;
         return static_cast<ZPOS64_T>(-1);
     }
-    return static_cast<ZPOS64_T>(pos);
+    return static_cast<ZPOS64_T>(position);
 }
 
 long PackageOutput::seekCallback(voidpf opaque, voidpf, ZPOS64_T offset, int origin)
 {
     auto* self = static_cast<PackageOutput*>(opaque);
-    int whence = SEEK_SET;
+    platform::File::Origin from = platform::File::Origin::Begin;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        whence = SEEK_CUR;
+        from = platform::File::Origin::Current;
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        whence = SEEK_END;
-    if (::lseek(self->fd_, static_cast<off_t>(offset), whence) < 0) {
-        self->lastError_ = errno;
+        from = platform::File::Origin::End;
+    if (const std::error_code error = self->file_.seek(static_cast<std::int64_t>(offset), from)) {
+        self->lastError_ = error;
         return -1;
     }
     return 0;
 }
 
-// The descriptor is ours to close, after minizip is done with it.
+// The file is ours to close, after minizip is done with it.
 int PackageOutput::closeCallback(voidpf, voidpf)
 {
     return 0;
@@ -152,7 +128,7 @@ int PackageOutput::closeCallback(voidpf, voidpf)
 
 int PackageOutput::errorCallback(voidpf opaque, voidpf)
 {
-    return static_cast<PackageOutput*>(opaque)->lastError_;
+    return static_cast<PackageOutput*>(opaque)->lastError_.value();
 }
 
 } // namespace qen

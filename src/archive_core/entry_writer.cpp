@@ -1,17 +1,17 @@
 #include "entry_writer.h"
 
 #include "deflate_settings.h"
-#include "errors.h"
+#include "local_time.h"
+#include "package_failure.h"
 #include "package_output.h"
 #include "parallel_deflater.h"
 #include "source_file.h"
-
-#include <QByteArray>
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace qen {
@@ -32,8 +32,7 @@ bool needsZip64(std::uint64_t size)
 zip_fileinfo entryInfo(std::time_t modified)
 {
     zip_fileinfo info {};
-    std::tm local {};
-    localtime_r(&modified, &local);
+    std::tm local = platform::localTime(modified);
     if (local.tm_year < 80) { // DOS dates start in 1980
         local = std::tm {};
         local.tm_year = 80;
@@ -54,22 +53,21 @@ void check(int result, PackageOutput& output)
         return;
     if (result == ZIP_ERRNO)
         throw output.failure();
-    throw Error(output.failure().text() + QStringLiteral(" (thư viện nén báo lỗi %1)").arg(result));
+    throw PackageFailure(output.failure().text() + " (thư viện nén báo lỗi " + std::to_string(result) + ")");
 }
 
 // Stored data goes through in chunks of this size.
 constexpr size_t kStoreChunkBytes = size_t(1) << 20;
 
-void openEntry(zipFile zip, PackageOutput& output, const QString& entryName, const SourceFile& source, int method,
+void openEntry(zipFile zip, PackageOutput& output, const std::string& name, const SourceFile& source, int method,
                int level)
 {
-    const QByteArray name = entryName.toUtf8();
     bool ascii = true;
     for (char c : name)
         ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     const bool zip64 = needsZip64(source.size());
     const zip_fileinfo info = entryInfo(source.modified());
-    check(zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
+    check(zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, level,
                                   /*raw*/ 1, -kDeflateWindowBits, kDeflateMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
                                   zip64 ? kVersionMadeByZip64 : kVersionMadeBy, ascii ? 0 : kUtf8NameFlag,
                                   zip64 ? 1 : 0),
@@ -78,7 +76,7 @@ void openEntry(zipFile zip, PackageOutput& output, const QString& entryName, con
 
 // Level 1 is what makes minizip set bits 1 and 2, on a stored entry as well;
 // an empty file gets level 0 and so neither bit.
-void writeStored(zipFile zip, PackageOutput& output, SourceFile& source, const QString& entryName,
+void writeStored(zipFile zip, PackageOutput& output, SourceFile& source, const std::string& entryName,
                  const EntryProgress& progress)
 {
     std::vector<unsigned char> buffer(kStoreChunkBytes);
@@ -98,7 +96,7 @@ void writeStored(zipFile zip, PackageOutput& output, SourceFile& source, const Q
 
 } // namespace
 
-EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const QString& sourcePath, const QString& entryName,
+EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const std::string& sourcePath, const std::string& entryName,
                         EntryMethod method, unsigned threads, const EntryProgress& progress)
 {
     SourceFile source(sourcePath);

@@ -33,14 +33,14 @@ public:
     };
 
     // Reads the first block at once, so that empty() is known before anything
-    // is written. Throws qen::Error when the file cannot be read.
+    // is written. Throws PackageFailure when the file cannot be read.
     ParallelDeflater(SourceFile& source, unsigned threads, size_t blockBytes = kDeflateBlockBytes);
 
     bool empty() const { return blocks_.front().size == 0; }
 
     // Deflates the file to its end. The sink gets the stream piece by piece, in
     // order, and progress the bytes of the file done so far after each piece,
-    // both on the calling thread. Throws qen::Error when the file cannot be read
+    // both on the calling thread. Throws PackageFailure when the file cannot be read
     // or a block fails its check, and whatever the sink or progress throws; the
     // threads are stopped and joined before it returns either way.
     Result run(const Sink& sink, const Progress& progress);
