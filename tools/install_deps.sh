@@ -16,13 +16,18 @@ packages=(
   lintian desktop-file-utils appstream
 )
 
-# --- Windows: with --windows, what the script engine library's Windows build needs
-# (tools/windows_engine.sh): mingw-w64 for both architectures, Wine for its tests,
-# GoogleTest's sources, locale sources for a Vietnamese locale.
+# --- Windows: with --windows, what the Windows builds need: for the script engine
+# library (tools/windows_engine.sh) mingw-w64 for both architectures, Wine for its
+# tests, GoogleTest's sources, locale sources for a Vietnamese locale; for the file
+# layer and the pack tool (tools/windows_files.sh) zlib for mingw-w64, minizip's
+# sources (inside binutils-source), 32-bit Wine, and Python's zlib as a CRC peer.
+windows=0
 if [ "${1:-}" = "--windows" ]; then
+  windows=1
   packages+=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 googletest locales
+    libz-mingw-w64-dev binutils-source wine32:i386 python3
   )
 fi
 # --- end Windows ---
@@ -36,6 +41,10 @@ done
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+# 32-bit Wine comes from Debian's i386 architecture.
+if [ "$windows" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 # Through env, so the variable reaches apt-get under sudo too (sudo drops it).
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

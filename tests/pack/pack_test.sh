@@ -35,7 +35,7 @@ check_package() { # label source output method [--crc]
         # unzip -t proved the data inflates to the listed size and CRC; the
         # source's own CRC, worked out apart, must be that one.
         local crc
-        crc=$(python3 -c 'import sys, zlib
+        crc=$(/usr/bin/python3 -c 'import sys, zlib
 c = 0
 with open(sys.argv[1], "rb") as f:
     while b := f.read(1 << 22):
