@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "durable_file.h"
 #include "errors.h"
+#include "file_system.h"
 #include "log_line.h"
 #include "log_sink.h"
 #include "package_check.h"
@@ -156,7 +157,8 @@ void CreatePackageCommand::run()
                     .arg(e.text(), working, backup));
         throw;
     }
-    if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(working).constData()) != 0) {
+    // Onto the working copy, which is there: Windows' rename would refuse.
+    if (platform::replaceFile(restored.toStdString(), working.toStdString())) {
         removeStalePackage();
         notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
                     .arg(working, restored));
