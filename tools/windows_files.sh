@@ -39,8 +39,18 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
-"$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
+# Drive R: as a floppy drive, so that GetDriveTypeW calls it removable; Wine reads
+# its drives when its server starts.
+export QEN_WINE_REMOVABLE="$prefix/removable"
+mkdir -p "$QEN_WINE_REMOVABLE"
+ln -s "$QEN_WINE_REMOVABLE" "$WINEPREFIX/dosdevices/r:"
+"$wine_dir/wine64" reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f >/dev/null 2>&1 </dev/null
+"$wine_dir/wineserver64" -k
+"$wine_dir/wineserver64" -w
+"$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
+# Wine's services again, started here so that they hold no test's output open.
+"$wine_dir/wine64" wineboot >/dev/null 2>&1 </dev/null
 for arch in x86_64 i686; do
     echo "--- $arch under Wine"
     (cd "$out/files-$arch" && ctest --output-on-failure -j 3 --timeout 900)

@@ -4,7 +4,9 @@
 # for the large file, Python's zlib works out the source's CRC apart.
 #   pack_test.sh PACK [RUNNER] [--large]
 # RUNNER runs a Windows build (wine64); its paths are then given as Z:...
-# --large adds a sparse file over 4 GiB, which needs Zip64.
+# --large adds a sparse file over 4 GiB, which needs Zip64. With
+# QEN_WINE_REMOVABLE naming the folder behind Wine's drive R:, set up as a
+# floppy drive, a package written there must begin with the split marker.
 set -euo pipefail
 pack=$1
 runner=${2:-}
@@ -22,12 +24,18 @@ arg() { if [ -n "$runner" ]; then echo "Z:$1"; else echo "$1"; fi; }
 run_pack() { $runner "$pack" "$@"; }
 
 # pack SOURCE OUTPUT, then the package read back; expected method: deflated or stored.
-check_package() { # label source output method [--crc]
-    local label=$1 source=$2 output=$3 method=$4 listing
-    if ! run_pack "$(arg "$source")" "$(arg "$output")" >"$work/out" 2>"$work/err"; then
+check_package() { # label source output method [--crc] [--marker]
+    local label=$1 source=$2 output=$3 method=$4 listing marker='PK\x03\x04'
+    [ "${6:-}" = --marker ] && marker=PK00
+    local target
+    target=$(arg "$output")
+    [ -n "${QEN_WINE_REMOVABLE:-}" ] && [[ $output == "$QEN_WINE_REMOVABLE"/* ]] &&
+        target="R:${output#"$QEN_WINE_REMOVABLE"}"
+    if ! run_pack "$(arg "$source")" "$target" >"$work/out" 2>"$work/err"; then
         fail "$label: exit $?: $(cat "$work/err")"; return
     fi
     [ -e "$output.part" ] && fail "$label: $output.part left behind"
+    cmp -s <(head -c 4 "$output") <(printf "$marker") || fail "$label: does not begin with $marker"
     unzip -tq "$output" >/dev/null || fail "$label: unzip -t"
     [ "$(unzip -Z1 "$output")" = "ZAVEZO10.E" ] || fail "$label: entries: $(unzip -Z1 "$output")"
     listing=$(unzip -Zv "$output")
@@ -66,6 +74,11 @@ noise="$work/nhiễu/ZAVEZO10.E"
 mkdir -p "$(dirname "$noise")"
 head -c 300000 /dev/urandom >"$noise"
 check_package "incompressible" "$noise" "$dir/NOISE.ZIP" stored
+
+if [ -n "${QEN_WINE_REMOVABLE:-}" ]; then
+    mkdir -p "$QEN_WINE_REMOVABLE/thẻ nhớ"
+    check_package "on a removable drive" "$text" "$QEN_WINE_REMOVABLE/thẻ nhớ/QEN10LIC.ZIP" deflated "" --marker
+fi
 
 # Refusals: a non-zero exit, a message, and nothing made or changed.
 expect_refusal() { # label code pattern args...
