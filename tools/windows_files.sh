@@ -51,6 +51,8 @@ ln -s "$QEN_WINE_REMOVABLE" "$WINEPREFIX/dosdevices/r:"
 "$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
 # Wine's services again, started here so that they hold no test's output open.
 "$wine_dir/wine64" wineboot >/dev/null 2>&1 </dev/null
+# The Linux build of the pack tool, when there, must write the same bytes.
+[ -x "$here/build/tools/pack/qen10lic-pack" ] && export QEN_PACK_REFERENCE="$here/build/tools/pack/qen10lic-pack"
 for arch in x86_64 i686; do
     echo "--- $arch under Wine"
     (cd "$out/files-$arch" && ctest --output-on-failure -j 3 --timeout 900)

@@ -7,6 +7,8 @@
 # --large adds a sparse file over 4 GiB, which needs Zip64. With
 # QEN_WINE_REMOVABLE naming the folder behind Wine's drive R:, set up as a
 # floppy drive, a package written there must begin with the split marker.
+# With QEN_PACK_REFERENCE naming the Linux build of the tool, both must write
+# the same bytes for the same file.
 set -euo pipefail
 pack=$1
 runner=${2:-}
@@ -67,6 +69,10 @@ text="$work/nguồn/ZAVEZO10.E"
 mkdir -p "$(dirname "$text")"
 for i in $(seq 1 60000); do printf 'đơn vị %d\r\ncơ quan\n\x1a\0\r' "$i"; done >"$text"
 check_package "LF and CR bytes" "$text" "$dir/QEN10LIC.ZIP" deflated
+if [ -n "${QEN_PACK_REFERENCE:-}" ]; then
+    "$QEN_PACK_REFERENCE" "$text" "$work/reference.zip" || fail "the reference tool failed"
+    cmp -s "$work/reference.zip" "$dir/QEN10LIC.ZIP" || fail "not the bytes the Linux build writes"
+fi
 # An existing package is replaced as a whole.
 check_package "over an old package" "$text" "$dir/QEN10LIC.ZIP" deflated
 
