@@ -160,6 +160,8 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
             result = failed(CopyResult::Step::Flush, temp, lastSystemError());
     }
     // Closed before it is renamed: a file open without delete sharing cannot be.
+    // A copy starting in that moment may take it for an orphan; the move then
+    // fails and says so, and nothing is lost but this copy.
     if (!out.close() && result.outcome == CopyResult::Outcome::Copied)
         result = failed(CopyResult::Step::Write, temp, lastSystemError());
     if (result.outcome == CopyResult::Outcome::Copied) {
