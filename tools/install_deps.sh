@@ -16,17 +16,19 @@ packages=(
   lintian desktop-file-utils appstream
 )
 
-# --- Windows: with --windows, what the script engine library's Windows build needs
-# (tools/windows_engine.sh): mingw-w64 for both architectures, Wine for the tests of
-# both (wine64, and wine32 from the i386 architecture, added to dpkg once),
-# GoogleTest's sources, locale sources for a Vietnamese locale.
-add_i386=false
+# --- Windows: with --windows, what the Windows builds need: for the script engine
+# library (tools/windows_engine.sh) mingw-w64 for both architectures, Wine for its
+# tests, GoogleTest's sources, locale sources for a Vietnamese locale; for the file
+# layer and the pack tool (tools/windows_files.sh) zlib for mingw-w64, minizip's
+# sources (inside binutils-source), 32-bit Wine, and Python's zlib as a CRC peer.
+windows=0
 if [ "${1:-}" = "--windows" ]; then
+  windows=1
   packages+=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    wine64 wine32:i386 googletest locales
+    wine64 googletest locales
+    libz-mingw-w64-dev binutils-source wine32:i386 python3
   )
-  dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
 fi
 # --- end Windows ---
 
@@ -39,7 +41,8 @@ done
 echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-if $add_i386; then
+# 32-bit Wine comes from Debian's i386 architecture.
+if [ "$windows" -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
 "${sudo_cmd[@]}" apt-get update -qq

@@ -220,7 +220,7 @@ int main(int argc, char** argv)
     warmCache(small);
     warmCache(large);
 
-    const unsigned all = qen::hardwareThreads();
+    const unsigned all = qen::platform::hardwareThreads();
     const unsigned two = std::min(all, 2u);
     std::printf("hardware threads: %u; the pinned runs use %u\n", all, two);
 

@@ -157,8 +157,8 @@ int main(int argc, char* argv[])
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("batch command: %.2f s (%u threads of %u hardware threads), peak memory %ld KiB\n", ours,
-                    threads ? threads : std::min(qen::hardwareThreads(), qen::BatchPackageCommand::kMaxThreads),
-                    qen::hardwareThreads(), usage.ru_maxrss);
+                    threads ? threads : std::min(qen::platform::hardwareThreads(), qen::BatchPackageCommand::kMaxThreads),
+                    qen::platform::hardwareThreads(), usage.ru_maxrss);
         std::fflush(stdout);
         const double tools = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);
         std::printf("stock tools, one unit at a time: %.2f s\n", tools);

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     }
     QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/create_package_bench-XXXXXX" : base + "/cpb-XXXXXX");
     const QString master = tmp.path() + QStringLiteral("/master.E");
-    std::printf("hardware threads: %u\n", qen::hardwareThreads());
+    std::printf("hardware threads: %u\n", qen::platform::hardwareThreads());
     std::printf("making a sample master of %d units x %d bytes...\n", units, blobBytes);
     std::fflush(stdout);
     runProcess(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", QString::number(units), "--blob-bytes",

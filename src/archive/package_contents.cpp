@@ -1,9 +1,8 @@
 #include "package_contents.h"
 
-#include "errors.h"
+#include "core_errors.h"
+#include "package_input.h"
 #include "source_file.h"
-
-#include <QFile>
 
 #include <unzip.h>
 
@@ -11,9 +10,12 @@ namespace qen {
 
 QStringList readEntryNames(const QString& packagePath)
 {
-    SourceFile::check(packagePath); // the system's reason when it cannot be read at all
+    const std::string path = packagePath.toStdString();
+    // The system's reason when it cannot be read at all.
+    withQtErrors([&] { SourceFile::check(path); });
 
-    unzFile zip = unzOpen64(QFile::encodeName(packagePath).constData());
+    PackageInput input;
+    unzFile zip = unzOpen2_64(path.c_str(), input.functions());
     if (zip == nullptr)
         throw Error(QStringLiteral("File nén cũ không hợp lệ: %1").arg(packagePath));
 

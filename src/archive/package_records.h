@@ -4,13 +4,9 @@
 
 namespace qen {
 
-// Reads a finished package's records back from the file, without inflating its
-// data: exactly one entry, of that name, unencrypted, stored or deflated; a
-// local header that agrees with the central directory on method, sizes, CRC and
-// name; and data that fills the file exactly from that header to the central
-// directory, where the end record says it begins. The data itself was proven
-// by the writer, block by block, as it was written (see BlockDeflater).
-// Throws qen::Error saying what is wrong.
+// The package core's checkPackageLayout for Qt callers: reads a finished
+// package's records back from the file and throws qen::Error saying what is
+// wrong with them (see package_layout.h).
 void checkPackageRecords(const QString& packagePath, const QString& entryName);
 
 } // namespace qen

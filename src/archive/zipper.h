@@ -24,6 +24,7 @@ namespace qen {
 //
 // Deflating runs on one thread per hardware thread (setThreadCount() to choose),
 // in blocks whose output does not depend on the count; see ParallelDeflater.
+// The writing itself is the package core's (writePackage), which has no Qt.
 //
 // Every failure throws qen::Error with the operator's text; after a failed save
 // the package is back to zero bytes, so nothing half-written looks like a result.
@@ -74,7 +75,6 @@ private:
 
     void requireFileName() const;
     bool holds(const QString& name) const;
-    bool writeArchive(bool marker, std::vector<bool>& stored);
     qint64 pendingBytes() const;
 
     RemovableProbe onRemovableDrive_;

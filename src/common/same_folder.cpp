@@ -1,11 +1,10 @@
 #include "same_folder.h"
 
+#include "file_identity.h"
 #include "result_path.h"
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace qen {
 
@@ -40,11 +39,9 @@ bool sameFolder(const QString& a, const QString& b)
 
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto first = platform::fileIdentity(a.toStdString());
+    const auto second = platform::fileIdentity(b.toStdString());
+    return first && second && *first == *second;
 }
 
 } // namespace qen

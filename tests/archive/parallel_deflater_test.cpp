@@ -57,7 +57,7 @@ struct Deflated {
 
 Deflated deflateFile(const QString& path, unsigned threads, size_t blockBytes)
 {
-    SourceFile source(path);
+    SourceFile source(path.toStdString());
     ParallelDeflater deflater(source, threads, blockBytes);
     Deflated d;
     d.result = deflater.run(
@@ -145,7 +145,7 @@ TEST(ParallelDeflater, EmptyFileGivesNoStream)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZAVEZO10.E"));
     writeFile(path, QByteArray());
-    SourceFile source(path);
+    SourceFile source(path.toStdString());
     ParallelDeflater deflater(source, 3);
     EXPECT_TRUE(deflater.empty());
 }
@@ -156,7 +156,7 @@ TEST(ParallelDeflater, FailingSinkStopsTheThreads)
     const QString path = dir.filePath(QStringLiteral("ZAVEZO10.E"));
     writeFile(path, databaseLike(200000));
     for (unsigned threads : {1u, 4u}) {
-        SourceFile source(path);
+        SourceFile source(path.toStdString());
         ParallelDeflater deflater(source, threads, 4096);
         int pieces = 0;
         EXPECT_THROW(deflater.run(

@@ -230,8 +230,9 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
         }
     };
 
-    const unsigned threads = std::min<unsigned>(c_.threads ? c_.threads : std::min(hardwareThreads(), kMaxThreads),
-                                                static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)));
+    const unsigned threads =
+        std::min<unsigned>(c_.threads ? c_.threads : std::min(platform::hardwareThreads(), kMaxThreads),
+                           static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)));
     if (c_.newBridge && threads > 1) {
         makeSideBySide(todoRows, source, threads, results, resultsGuard, report);
     } else {

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "durable_file.h"
 #include "errors.h"
+#include "file_system.h"
 #include "log_line.h"
 #include "log_sink.h"
 #include "package_check.h"
@@ -187,7 +188,8 @@ void CreatePackageCommand::checkRestored()
 
 bool CreatePackageCommand::replaceWorkingCopy()
 {
-    if (std::rename(QFile::encodeName(restored_).constData(), QFile::encodeName(working_).constData()) != 0) {
+    // Onto the working copy, which is there: Windows' rename would refuse.
+    if (platform::replaceFile(restored_.toStdString(), working_.toStdString())) {
         removeStalePackage();
         notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
                     .arg(working_, restored_));

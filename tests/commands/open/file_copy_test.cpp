@@ -1,4 +1,5 @@
 #include "durable_file.h"
+#include "errors.h"
 #include "file_copy.h"
 
 #include <QDir>
@@ -8,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +106,41 @@ TEST(FileCopy, ProgressRisesAndEndsWithTheFlush)
     QFile a(from), b(to);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_TRUE(a.readAll() == b.readAll());
+}
+
+// A device that fails while the master is copied (here: a file size limit, as
+// a full disk would) is the operator's message, not a missing working copy.
+TEST(FileCopy, AFailingWriteIsTheErrorAndLeavesNothing)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath(QStringLiteral("ZAVEZO10.E"));
+    const QString folder = tmp.filePath(QStringLiteral("kết quả"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString to = folder + QStringLiteral("/ZAVEZO10.E");
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3 << 20, 'u'));
+    }
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 1 << 20;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString text;
+    try {
+        qen::copyFileNoReplace(from, to);
+    } catch (const qen::Error& e) {
+        text = e.text();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Không ghi được file: ") + to + QStringLiteral(".copying-")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(": File too large"))) << text.toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <system_error>
+
+namespace qen::platform {
+
+struct CopyResult {
+    enum class Outcome {
+        Copied,
+        NotStarted,   // the source cannot be opened or is no file; no temporary file could be made
+        TargetExists, // the target came into being meanwhile and stays as it was
+        Failed,       // reading, writing or flushing failed: see step, path and error
+    };
+    enum class Step { Read, Write, Flush };
+
+    Outcome outcome = Outcome::NotStarted;
+    Step step = Step::Read;
+    std::string path; // the file the failed step was at
+    std::error_code error;
+};
+
+// Copies a file to a path that must not exist yet. The copy is written under a
+// temporary name beside the target ("<target>.copying-XXXXXX") and takes its
+// name only when complete and on the device, without ever replacing a file
+// there; the folder is flushed after. A temporary file that a killed copy left
+// beside the target is removed first; one that a live copy is writing stays.
+// Whatever fails, no temporary file is left.
+//
+// The copy is sent to the device as it goes, a few MiB ahead at most where the
+// system allows it, so that `progress(bytesOnDevice, total)`, called after each
+// piece, says how far it really is on a slow device and the flush at the end is
+// short; progress(total, total) says that only that flush is left. It may
+// throw: the temporary file is removed and the exception goes on.
+using CopyProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress = {});
+
+// The name part of a temporary copy, for tests and for what a killed run leaves.
+inline constexpr char kCopyingSuffix[] = ".copying-";
+
+} // namespace qen::platform

@@ -1,0 +1,246 @@
+#include "no_replace_copy.h"
+
+#include "file_system.h"
+#include "flush_observer.h"
+#include "system_error_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qen::platform {
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Large enough for the device to write at its speed, small enough to report
+// often on a slow one.
+constexpr size_t kChunkBytes = size_t(16) << 20;
+
+// For a file written front to back: keeps at most two pieces between the page
+// cache and the device, the one just written on its way and the one before it
+// waited for, so that what is reported done is on the device and the flush at
+// the end is short. A file system that cannot do this leaves it all to the flush.
+class Writeback {
+public:
+    explicit Writeback(int fd) : fd_(fd) {}
+    // Everything before `end` is written to the file; returns how much of it
+    // is known to be on the device.
+    off_t advance(off_t end)
+    {
+        if (end <= started_)
+            return onDevice_;
+        ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+        if (started_ > onDevice_
+            && ::sync_file_range(fd_, onDevice_, started_ - onDevice_,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                == 0)
+            onDevice_ = started_;
+        started_ = end;
+        return onDevice_;
+    }
+
+private:
+    int fd_;
+    off_t started_ = 0;
+    off_t onDevice_ = 0;
+};
+
+CopyResult finished(CopyResult::Outcome outcome)
+{
+    CopyResult result;
+    result.outcome = outcome;
+    return result;
+}
+
+CopyResult failed(CopyResult::Step step, const std::string& path, std::error_code error)
+{
+    return {CopyResult::Outcome::Failed, step, path, error};
+}
+
+// In-kernel copy first; plain read/write where the file system refuses it.
+CopyResult copyContent(int in, int out, off_t size, const std::string& from, const std::string& temp,
+                       const CopyProgress& progress)
+{
+    Writeback writeback(out);
+    const auto wrote = [&](off_t end) {
+        const off_t onDevice = writeback.advance(end);
+        if (progress)
+            progress(onDevice, size);
+    };
+    off_t done = 0;
+    while (done < size) {
+        const size_t want = std::min(kChunkBytes, static_cast<size_t>(size - done));
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+        wrote(done);
+    }
+    if (done == size)
+        return finished(CopyResult::Outcome::Copied);
+    if (::lseek(in, done, SEEK_SET) < 0)
+        return failed(CopyResult::Step::Read, from, lastSystemError());
+    if (::lseek(out, done, SEEK_SET) < 0)
+        return failed(CopyResult::Step::Write, temp, lastSystemError());
+    std::vector<char> buf(1 << 20);
+    for (size_t sinceChunk = 0;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(CopyResult::Step::Read, from, lastSystemError());
+        if (n == 0)
+            return finished(CopyResult::Outcome::Copied);
+        for (ssize_t off = 0; off < n;) {
+            const ssize_t w = ::write(out, buf.data() + off, static_cast<size_t>(n - off));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return failed(CopyResult::Step::Write, temp,
+                              w < 0 ? lastSystemError() : std::make_error_code(std::errc::no_space_on_device));
+            off += w;
+        }
+        done += n;
+        sinceChunk += static_cast<size_t>(n);
+        if (sinceChunk >= kChunkBytes) {
+            sinceChunk = 0;
+            wrote(done);
+        }
+    }
+}
+
+// Gives the finished copy its name without ever replacing a file there.
+// False with no error when a file of that name is there.
+bool putInPlace(const std::string& temp, const std::string& target, std::error_code& error)
+{
+    if (::link(temp.c_str(), target.c_str()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // File systems without hard links.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = lastSystemError();
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0)
+        return false;
+    if (::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    error = lastSystemError();
+    return false;
+}
+
+
+// A copy that a killed run left behind: its writer held a lock on it while it
+// lived, so a temporary file nobody holds is an orphan. One still being
+// written by another run keeps its lock and stays.
+void removeOrphanedCopies(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = target.substr(target.rfind('/') + 1) + kCopyingSuffix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> orphans;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            orphans.push_back(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : orphans) {
+        Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+        struct stat st {};
+        if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+    }
+}
+
+} // namespace
+
+CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress)
+{
+    Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return {};
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+
+    removeOrphanedCopies(to);
+    std::string temp = to + kCopyingSuffix + "XXXXXX";
+    Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
+    if (out.fd < 0)
+        return {};
+    ::flock(out.fd, LOCK_EX); // held until closed: this copy is alive
+    // The working copy is changed later, whatever the master's own mode.
+    ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+
+    CopyResult result;
+    try {
+        result = copyContent(in.fd, out.fd, st.st_size, from, temp, progress);
+        if (result.outcome == CopyResult::Outcome::Copied && progress)
+            progress(st.st_size, st.st_size);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    // On the device before it takes its name, and the name after it took it:
+    // the list opens on it next and the operator works on it from then on.
+    // It stays open, and so locked, until it has its name.
+    if (result.outcome == CopyResult::Outcome::Copied) {
+        while (::fsync(out.fd) != 0) {
+            if (errno != EINTR) {
+                result = failed(CopyResult::Step::Flush, temp, lastSystemError());
+                break;
+            }
+        }
+        if (result.outcome == CopyResult::Outcome::Copied)
+            notifyFlushed(Flushed::File, temp);
+    }
+    if (result.outcome == CopyResult::Outcome::Copied) {
+        std::error_code error;
+        if (!putInPlace(temp, to, error))
+            result = error ? failed(CopyResult::Step::Write, to, error)
+                           : finished(CopyResult::Outcome::TargetExists);
+    }
+    ::unlink(temp.c_str());
+    const int closed = ::close(out.fd);
+    out.fd = -1;
+    if (closed != 0 && result.outcome == CopyResult::Outcome::Copied) {
+        // Too late to take the name back from a copy that did not reach the device.
+        result = failed(CopyResult::Step::Write, to, lastSystemError());
+        ::unlink(to.c_str());
+    }
+    if (result.outcome == CopyResult::Outcome::Copied) {
+        if (const std::error_code error = flushFolder(folderOf(to)))
+            result = failed(CopyResult::Step::Flush, folderOf(to), error);
+    }
+    return result;
+}
+
+} // namespace qen::platform

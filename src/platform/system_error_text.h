@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace qen::platform {
+
+// The system's own words for a failure, in UTF-8, as shown after a path in our
+// messages: strerror's text on POSIX, FormatMessage's on Windows.
+std::string systemText(const std::error_code& error);
+
+// The error the last failed system call left: errno, or GetLastError() on Windows.
+std::error_code lastSystemError();
+
+// True for the errors that say the path or a folder on it does not exist.
+bool meansMissing(const std::error_code& error);
+
+} // namespace qen::platform

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the layers without Qt or Firebird for Windows with mingw-w64 — the
+# platform layer, the package core over zlib and minizip, and the pack tool
+# qen10lic-pack.exe — for x86-64 and i686, into build-windows/files-<arch>, then
+# runs their tests under Wine: 64-bit programs with wine64, 32-bit ones with
+# Wine's 32-bit loader; the pack tool's packages, among them one of a sparse
+# file over 4 GiB, are read back by unzip here.
+#   tools/windows_files.sh            build and test
+#   tools/windows_files.sh --build    build only
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out="$here/build-windows"
+jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
+wine_dir=/usr/lib/wine
+
+build() { # arch, wine loader
+    cmake -S "$here/src/windows" -B "$out/files-$1" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$1.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR="$2" \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+    cmake --build "$out/files-$1" -j "$jobs"
+}
+
+"$here/tools/install_deps.sh" --windows
+build x86_64 "$wine_dir/wine64"
+build i686 "$wine_dir/wine"
+[ "${1:-}" = "--build" ] && exit 0
+
+for loader in wine64 wine; do
+    [ -x "$wine_dir/$loader" ] || { echo "$wine_dir/$loader is missing (Debian packages wine64, wine32:i386)" >&2; exit 1; }
+done
+# A prefix of its own, thrown away afterwards; one server for all tests, which
+# neither it nor Wine's services may keep the test runner's output open.
+prefix=$(mktemp -d)
+export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
+cleanup() {
+    "$wine_dir/wineserver64" -k 2>/dev/null || true
+    rm -rf "$prefix"
+}
+trap cleanup EXIT
+mkdir -p "$WINEPREFIX"
+"$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
+# Drive R: as a floppy drive, so that GetDriveTypeW calls it removable; Wine reads
+# its drives when its server starts.
+export QEN_WINE_REMOVABLE="$prefix/removable"
+mkdir -p "$QEN_WINE_REMOVABLE"
+ln -s "$QEN_WINE_REMOVABLE" "$WINEPREFIX/dosdevices/r:"
+"$wine_dir/wine64" reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f >/dev/null 2>&1 </dev/null
+"$wine_dir/wineserver64" -k
+"$wine_dir/wineserver64" -w
+"$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
+# Wine's services again, started here so that they hold no test's output open.
+"$wine_dir/wine64" wineboot >/dev/null 2>&1 </dev/null
+# The Linux build of the pack tool, when there, must write the same bytes.
+[ -x "$here/build/tools/pack/qen10lic-pack" ] && export QEN_PACK_REFERENCE="$here/build/tools/pack/qen10lic-pack"
+for arch in x86_64 i686; do
+    echo "--- $arch under Wine"
+    (cd "$out/files-$arch" && ctest --output-on-failure -j 3 --timeout 900)
+done
