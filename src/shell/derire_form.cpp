@@ -190,9 +190,7 @@ void TDERIREForm::batchPackageCommand()
 {
     scripts_.setPassword(settings_.scriptPassword());
     BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(batchUnits_), scripts_, log_,
-                                 monitor(), settings_.connectionPassword(),
-                                 [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
-                                 settings_.scriptPassword()});
+                                 monitor(), settings_.connectionPassword(), QString(), settings_.scriptPassword()});
     command.run();
 }
 

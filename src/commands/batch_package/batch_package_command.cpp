@@ -1,133 +1,53 @@
 #include "batch_package_command.h"
 
 #include "connection.h"
-#include "create_package_command.h"
 #include "dataset.h"
-#include "dialogs.h"
 #include "errors.h"
 #include "hardware_threads.h"
-#include "ibescript_component.h"
 #include "log_line.h"
 #include "log_sink.h"
-#include "open_command.h"
-#include "package_scripts.h"
 #include "regular_file.h"
 #include "result_path.h"
 #include "separate_folders.h"
 #include "table_triggers.h"
 #include "transaction.h"
+#include "unit_folder.h"
+#include "unit_job.h"
+#include "unit_steps.h"
+#include "unit_worker_count.h"
+#include "unit_worker_process.h"
+#include "unit_worker_program.h"
 #include "work_monitor.h"
-#include "zipper.h"
 
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
+
+#include <poll.h>
 
 namespace qen {
 
 namespace {
 
-using F = TUnitDataSet::Field;
-
-// Inside the result folder, so the copies stay on one device; a leading dot
-// keeps it out of the operator's way. Only this program writes there.
+// Inside the result folder, so the copies stay on one device and a finished
+// unit moves into place by a rename; a leading dot keeps it out of the
+// operator's way. Only this program writes there.
 const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
-const QString kDone = QStringLiteral("Đã thực hiện xong!");
 
-// A unit's own lines: of the engine's progress only the outcome is wanted.
-class UnitLog final : public LogSink {
-public:
-    void appendLine(const QString& line) override { lines << line; }
-    // What ended the run, for the unit's one line.
-    QString outcome() const { return lines.isEmpty() ? QString() : lines.last(); }
-    QStringList lines;
-};
+// The monitor cannot wake the wait: the window's repaint and Esc are looked
+// at this often while workers run.
+constexpr int kWakeEveryMs = 50;
 
-// "2. Open" asks nothing here: what it would show becomes the unit's error.
-class NoBoxes final : public Dialogs {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    void showError(const QString&, const QString& text) override { messages << text; }
-    bool confirm(const QString&) override { return false; }
-    QStringList messages;
-};
-
-// The scripts' lines go to `log` while this lives.
-class RedirectedLog {
-public:
-    RedirectedLog(PackageScripts& scripts, LogSink& log) : scripts_(scripts), before_(scripts.redirectLog(log)) {}
-    ~RedirectedLog() { scripts_.redirectLog(before_); }
-    RedirectedLog(const RedirectedLog&) = delete;
-    RedirectedLog& operator=(const RedirectedLog&) = delete;
-
-private:
-    PackageScripts& scripts_;
-    LogSink& before_;
-};
-
-// "2. Open" from `sourceFolder` into `folder` on the given list.
-void openCopy(const QString& sourceFolder, const QString& folder, TConnection& cnn, TUnitDataSet& units,
-              const QString& password, WorkMonitor& monitor)
+double secondsOf(const QElapsedTimer& t)
 {
-    NoBoxes boxes;
-    try {
-        runOpenCommand(sourceFolder, folder, cnn, units, boxes, password, monitor);
-    } catch (const SilentAbort&) {
-        throw Error(boxes.messages.join(QStringLiteral(" ")));
-    }
-    if (!boxes.messages.isEmpty())
-        throw Error(boxes.messages.join(QStringLiteral(" ")));
-}
-
-// "4. Tạo file" for the list open on `folder`; throws unless it ended done.
-void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
-                   PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads = 0)
-{
-    UnitLog log;
-    const RedirectedLog redirected(scripts, log);
-    Zipper zip;
-    zip.setThreadCount(zipThreads);
-    CreatePackageCommand command(
-        {[folder] { return folder; }, [sourceFolder] { return sourceFolder; }, cnn, units, scripts, zip, log, password,
-         &monitor});
-    command.run();
-    if (log.outcome() != kDone) {
-        // The last error the engine reported says more than the closing line.
-        QString why = log.outcome();
-        for (const QString& line : log.lines)
-            if (line.startsWith(QStringLiteral("Lỗi")))
-                why = line + QStringLiteral(" — ") + log.outcome();
-        throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
-    }
-}
-
-QString textOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Error*>(&e))
-        return own->text();
-    return QString::fromUtf8(e.what());
-}
-
-// The rows of `units` whose TT is not among `keep`.
-std::vector<int> rowsOutside(const TUnitDataSet& units, const std::unordered_set<std::int64_t>& keep)
-{
-    std::vector<int> rows;
-    for (int r = 0; r < units.rowCount(); ++r) {
-        const QVariant tt = units.value(r, F::TT);
-        if (!tt.isValid() || !keep.count(tt.toLongLong()))
-            rows.push_back(r);
-    }
-    return rows;
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
@@ -138,8 +58,7 @@ struct BatchPackageCommand::Result {
 };
 
 struct BatchPackageCommand::Source {
-    QString folderText;   // what each unit's "2. Open" copies from
-    bool scratch = false; // a folder of ours, removed at the end
+    QString folderText; // what each unit's "2. Open" copies from
 };
 
 BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context)) {}
@@ -147,6 +66,16 @@ BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context
 QString BatchPackageCommand::unitFolderName(std::int64_t tt)
 {
     return QString::number(tt);
+}
+
+QString BatchPackageCommand::scratchFolder() const
+{
+    return resultFolder_ + u'/' + kScratchFolderName;
+}
+
+QString BatchPackageCommand::unitFolder(std::int64_t tt) const
+{
+    return resultFolder_ + u'/' + unitFolderName(tt);
 }
 
 void BatchPackageCommand::check() const
@@ -172,10 +101,29 @@ void BatchPackageCommand::check() const
         throw Error(QStringLiteral("Unable to create directory"));
 }
 
+// Work done by hand is left as it is; the rest, in the list's order, is to do.
+std::vector<int> BatchPackageCommand::sortOut(std::unordered_set<std::int64_t>& skipped,
+                                              std::unordered_set<std::int64_t>& todo) const
+{
+    std::vector<int> rows;
+    for (int k = 0; k < static_cast<int>(c_.units.size()); ++k) {
+        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+        if (QFileInfo::exists(unitFolder(tt) + u'/' + kDatabaseFileName)) {
+            skipped.insert(tt);
+        } else {
+            todo.insert(tt);
+            rows.push_back(k);
+        }
+    }
+    return rows;
+}
+
 BatchPackageCommand::Outcome BatchPackageCommand::run()
 {
     resultFolder_ = trimFolderText(c_.resultFolderText);
     check();
+    const QString program = c_.workerProgram.isEmpty() ? unitWorkerProgram() : c_.workerProgram;
+    c_.workerProgram = program;
 
     const int total = static_cast<int>(c_.units.size());
     c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "
@@ -183,42 +131,29 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
                           .arg(total)
                           .arg(resultFolder_));
 
-    // Work done by hand is left as it is.
-    std::vector<int> todoRows;
     std::unordered_set<std::int64_t> skipped;
     std::unordered_set<std::int64_t> todo;
-    for (int k = 0; k < total; ++k) {
-        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-        if (QFileInfo::exists(resultFolder_ + u'/' + unitFolderName(tt) + u'/' + kDatabaseFileName)) {
-            skipped.insert(tt);
-        } else {
-            todo.insert(tt);
-            todoRows.push_back(k);
-        }
-    }
+    const std::vector<int> todoRows = sortOut(skipped, todo);
 
     Outcome out;
-    Source source{c_.sourceFolderText, false};
+    // What a killed run left: its scratch copy, and its units half-made in staging.
+    QDir(scratchFolder()).removeRecursively();
+    const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
+    Source source{c_.sourceFolderText};
     if (!todo.empty() && !c_.monitor.stopRequested())
-        source = prepareSource(todo);
-    const auto dropScratch = qScopeGuard([&] {
-        if (source.scratch)
-            QDir(source.folderText).removeRecursively();
-    });
+        source = prepareSource(todo, out.times);
 
     // Each unit's line in the units' order, as soon as it and those before it are over.
     std::vector<std::optional<Result>> results(static_cast<size_t>(total));
     int reported = 0;
-    std::mutex resultsGuard;
     const auto report = [&] {
-        const std::lock_guard lock(resultsGuard);
         for (; reported < total; ++reported) {
             const Unit& u = c_.units[static_cast<size_t>(reported)];
             const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported + 1).arg(total).arg(u.tt);
             if (skipped.count(u.tt)) {
                 ++out.skipped;
                 c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
-                                             .arg(resultFolder_ + u'/' + unitFolderName(u.tt), kDatabaseFileName));
+                                             .arg(unitFolder(u.tt), kDatabaseFileName));
                 continue;
             }
             const std::optional<Result>& r = results[static_cast<size_t>(reported)];
@@ -234,200 +169,158 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
         }
     };
 
-    const unsigned threads = std::min<unsigned>(c_.threads ? c_.threads : std::min(hardwareThreads(), kMaxThreads),
-                                                static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)));
-    if (c_.newBridge && threads > 1) {
-        makeSideBySide(todoRows, source, threads, results, resultsGuard, report);
-    } else {
-        for (int k : todoRows) {
-            report();
-            if (c_.monitor.stopRequested())
-                break;
-            const Result r = attempt(c_.units[static_cast<size_t>(k)], source, c_.scripts, c_.monitor, 0);
-            {
-                const std::lock_guard lock(resultsGuard);
-                results[static_cast<size_t>(k)] = r;
-            }
-            c_.monitor.pulse();
-        }
-    }
+    out.workers = c_.workers ? std::min<unsigned>(c_.workers, static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)))
+                             : unitWorkerCount(static_cast<unsigned>(todoRows.size()));
+    QElapsedTimer unitsTime;
+    unitsTime.start();
+    makeUnits(todoRows, source, out.workers, results, report);
+    out.times.units = secondsOf(unitsTime);
     report();
-    if (reported < total) {
-        out.stopped = true;
-        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported + 1).arg(total));
-    }
+    out.stopped = reported < total;
+    summarize(out, reported);
+    return out;
+}
 
+void BatchPackageCommand::summarize(const Outcome& out, int reported) const
+{
+    const int total = static_cast<int>(c_.units.size());
+    if (out.stopped)
+        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported + 1).arg(total));
     const int notDone = total - out.made - out.failed - out.skipped;
     c_.log.appendLine(QStringLiteral("Kết quả: tạo được %1, lỗi %2, bỏ qua %3%4.")
                           .arg(out.made)
                           .arg(out.failed)
                           .arg(out.skipped)
                           .arg(notDone > 0 ? QStringLiteral(", chưa làm %1").arg(notDone) : QString()));
-    return out;
 }
 
 // One copy of the master cut down to the batch's units and compacted, for
 // every unit to start from; the master itself where that would not be the same.
-BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo)
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo,
+                                                               Times& times)
 {
-    const QString scratch = resultFolder_ + u'/' + kScratchFolderName;
-    QDir(scratch).removeRecursively(); // what a killed run left
-    const Source plain{c_.sourceFolderText, false};
+    const QString scratch = scratchFolder();
+    const Source plain{c_.sourceFolderText};
+    // Only the copy goes: the units' staging folders live beside it.
+    const auto dropCopy = [&] {
+        for (const QString& name : QDir(scratch).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(scratch + u'/' + name);
+    };
     try {
         if (!QDir().mkpath(scratch))
             throw Error(QStringLiteral("không tạo được thư mục %1").arg(scratch));
         TConnection cnn;
         TTransaction trans(cnn);
         TUnitDataSet units(cnn, trans);
+        QElapsedTimer step;
+        step.start();
         openCopy(c_.sourceFolderText, scratch, cnn, units, c_.connectionPassword, c_.monitor);
+        times.scratchCopy = secondsOf(step);
+        step.start();
         if (userTriggerCount(cnn, trans, QStringLiteral("DMDV")) > 0) {
             c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
                                              "khi làm bằng tay (chậm hơn)."));
             cnn.close();
-            QDir(scratch).removeRecursively();
+            dropCopy();
             return plain;
         }
         units.removeRowsAtOnce(rowsOutside(units, todo));
+        times.cut = secondsOf(step);
+        step.start();
         createPackage(scratch, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
+        times.compaction = secondsOf(step);
     } catch (const std::exception& e) {
         // Slower, not worse: every unit then starts from the master.
         c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao chung (%1); mỗi đơn vị được làm từ "
                                                     "file gốc.")
                                          .arg(textOf(e))));
-        QDir(scratch).removeRecursively();
+        dropCopy();
         return plain;
     }
-    return {scratch, true};
+    return {scratch};
 }
 
-BatchPackageCommand::Result BatchPackageCommand::attempt(const Unit& unit, const Source& source,
-                                                         PackageScripts& scripts, WorkMonitor& monitor,
-                                                         unsigned zipThreads)
+// Workers take the units in order, one process each, `workers` at a time;
+// this thread waits on their pipes, writes the lines and keeps the monitor
+// going. Esc lets the units under way end and starts no other.
+void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned workers,
+                                    std::vector<std::optional<Result>>& results, const std::function<void()>& report)
 {
-    try {
-        makeUnit(unit, source, scripts, monitor, zipThreads);
-        return {true, QString()};
-    } catch (const std::exception& e) {
-        return {false, textOf(e)};
-    } catch (...) {
-        return {false, QStringLiteral("lỗi không xác định")};
-    }
-}
+    struct Running {
+        int k = 0;
+        bool folderExisted = false;
+        std::unique_ptr<UnitWorkerProcess> process;
+    };
+    std::vector<Running> running;
+    const auto finish = [&](int k, Result r, bool folderExisted) {
+        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+        if (!r.made)
+            discardUnit(scratchFolder() + u'/' + unitFolderName(tt), unitFolder(tt), folderExisted);
+        results[static_cast<size_t>(k)] = std::move(r);
+    };
+    const unsigned zipThreads = std::max(1u, hardwareThreads() / std::max(workers, 1u));
+    const qint64 quietLimitMs = static_cast<qint64>(c_.quietLimitSeconds) * 1000;
 
-// Workers take the units in order, each through a bridge and scripts of its
-// own; this thread writes the lines and keeps the window alive meanwhile. Esc
-// lets the units under way end and starts no other.
-void BatchPackageCommand::makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
-                                         std::vector<std::optional<Result>>& results, std::mutex& guard,
-                                         const std::function<void()>& report)
-{
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::atomic<unsigned> running{threads};
-    std::condition_variable changed;
-    const auto finish = [&](int k, Result r) {
-        {
-            const std::lock_guard lock(guard);
-            results[static_cast<size_t>(k)] = std::move(r);
+    size_t next = 0;
+    bool stop = false;
+    for (;;) {
+        while (!stop && running.size() < workers && next < todoRows.size()) {
+            const int k = todoRows[next++];
+            const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+            UnitJob job{tt,
+                        source.folderText,
+                        c_.sourceFolderText,
+                        scratchFolder() + u'/' + unitFolderName(tt),
+                        unitFolder(tt),
+                        c_.connectionPassword,
+                        c_.scriptPassword,
+                        zipThreads};
+            const bool existed = QFileInfo(job.unitFolder).isDir();
+            try {
+                running.push_back({k, existed, std::make_unique<UnitWorkerProcess>(c_.workerProgram,
+                                                                                   encodeUnitJob(job))});
+            } catch (const Error& e) {
+                finish(k, {false, e.text()}, existed);
+            }
         }
-        changed.notify_one();
-    };
-    const auto work = [&] {
-        std::unique_ptr<TIBEScriptComponent> bridge;
-        std::unique_ptr<PackageScripts> scripts;
-        UnitLog unused;
-        NoWorkMonitor none; // only the main thread may pump window events
-        QString setUpError;
-        try {
-            bridge = c_.newBridge();
-            scripts = std::make_unique<PackageScripts>(*bridge, unused, std::function<void()>());
-            scripts->setPassword(c_.scriptPassword);
-        } catch (const std::exception& e) {
-            setUpError = textOf(e);
+        if (running.empty())
+            break;
+
+        std::vector<pollfd> fds;
+        for (const Running& r : running) {
+            if (r.process->replyFd() >= 0)
+                fds.push_back({r.process->replyFd(), POLLIN, 0});
+            if (r.process->processFd() >= 0)
+                fds.push_back({r.process->processFd(), POLLIN, 0});
         }
-        while (!stop) {
-            const size_t j = next++;
-            if (j >= todo.size())
-                break;
-            const int k = todo[j];
-            // One deflating thread each: the units already keep the cores busy.
-            finish(k, scripts ? attempt(c_.units[static_cast<size_t>(k)], source, *scripts, none, 1)
-                              : Result{false, setUpError});
+        if (::poll(fds.data(), fds.size(), kWakeEveryMs) < 0 && errno != EINTR)
+            throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        for (const pollfd& p : fds) {
+            if (!p.revents)
+                continue;
+            for (Running& r : running) {
+                if (r.process->replyFd() == p.fd)
+                    r.process->onReplyReadable();
+                else if (r.process->processFd() == p.fd)
+                    r.process->onProcessReadable();
+            }
         }
-        scripts.reset();
-        bridge.reset();
-        --running;
-        changed.notify_one();
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(work);
-    while (running > 0) {
-        {
-            std::unique_lock lock(guard);
-            changed.wait_for(lock, std::chrono::milliseconds(30));
+        for (auto it = running.begin(); it != running.end();) {
+            UnitWorkerProcess& p = *it->process;
+            if (!p.over() && p.quietMs() > quietLimitMs)
+                p.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
+            if (!p.over()) {
+                ++it;
+                continue;
+            }
+            finish(it->k, {p.made(), p.made() ? QString() : p.why()}, it->folderExisted);
+            it = running.erase(it);
         }
         report();
         c_.monitor.pulse();
         if (c_.monitor.stopRequested())
             stop = true;
     }
-    for (std::thread& t : workers)
-        t.join();
-}
-
-void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts,
-                                   WorkMonitor& monitor, unsigned zipThreads)
-{
-    const QString folder = resultFolder_ + u'/' + unitFolderName(unit.tt);
-    const bool existed = QFileInfo(folder).isDir();
-    // A unit that fails leaves nothing that a later run would take for work
-    // done by hand, nor anything named like a result.
-    auto cleanUp = qScopeGuard([&] {
-        if (!existed) {
-            QDir(folder).removeRecursively();
-            return;
-        }
-        for (const QString& name : {kDatabaseFileName, kBackupFileName, kDatabaseFileName + QStringLiteral(".new"),
-                                    kPackageFileName + QStringLiteral(".part")})
-            QFile::remove(folder + u'/' + name);
-    });
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("không tạo được thư mục %1").arg(folder));
-
-    {
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet units(cnn, trans);
-        openCopy(source.folderText, folder, cnn, units, c_.connectionPassword, monitor);
-
-        // "3.1" keeping the unit as the master holds it, all at once: the copy
-        // is of no use half-pruned.
-        int kept = 0;
-        QString name1;
-        QString name2;
-        for (int r = 0; r < units.rowCount(); ++r) {
-            const QVariant tt = units.value(r, F::TT);
-            if (!tt.isValid() || tt.toLongLong() != unit.tt)
-                continue;
-            const QString n1 = units.value(r, F::TEN_CQ1).toString();
-            const QString n2 = units.value(r, F::TEN_CQ2).toString();
-            if (kept++ == 0) {
-                name1 = n1;
-                name2 = n2;
-            } else if (n1 != name1 || n2 != name2) {
-                throw Error(QStringLiteral("file gốc có nhiều đơn vị khác nhau cùng TT = %1, lệnh xóa theo TT không "
-                                           "giữ riêng được một đơn vị")
-                                .arg(unit.tt));
-            }
-        }
-        if (kept == 0)
-            throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
-        units.removeRowsAtOnce(rowsOutside(units, {unit.tt}));
-        createPackage(folder, c_.sourceFolderText, cnn, units, scripts, c_.connectionPassword, monitor, zipThreads);
-    }
-    cleanUp.dismiss();
 }
 
 } // namespace qen

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -14,7 +12,6 @@ namespace qen {
 
 class LogSink;
 class PackageScripts;
-class TIBEScriptComponent;
 class WorkMonitor;
 
 // "Tạo file cho từng đơn vị đang hiện…": for each unit given, a folder named
@@ -22,24 +19,25 @@ class WorkMonitor;
 // that "2. Open", "3.1" keeping that unit and "4. Tạo file" would leave there.
 //
 // The master is copied once into a scratch folder inside the result folder,
-// cut down to the given units in one transaction and compacted; each unit's
-// copy is then made from that small copy, so a unit costs what its package
-// holds, not what the master holds. Deleting other units first is the same as
-// deleting them with the unit's own "3.1" only while a deletion does nothing
-// but remove its row: a DMDV with triggers takes the plain way, from the
-// master for every unit, and the log says so.
+// cut down to the given units in one transaction and compacted, here; each
+// unit is then made from that small copy by a worker process of its own
+// (qen10lic-unit-worker), so a unit costs what its package holds, not what the
+// master holds, and the units use every core: the embedded engine runs only
+// about two backups or restores at once inside one process, however many
+// threads start them. Deleting other units first is the same as deleting them
+// with the unit's own "3.1" only while a deletion does nothing but remove its
+// row: a DMDV with triggers takes the plain way, from the master for every
+// unit, and the log says so.
 //
 // The master, the result folder's own working copy and a unit folder that
 // already holds a working copy (work done by hand, skipped) are never touched.
-// A unit that fails leaves nothing of its own behind and does not stop the
-// others. The log gets a start line, one line per unit, in the units' order,
-// and a summary.
+// A unit is made in the scratch folder and put in place once finished; a unit
+// that fails (its worker crashed, killed, hung or answering out of form among
+// them) leaves nothing of its own behind and does not stop the others. The log
+// gets a start line, one line per unit, in the units' order, and a summary.
 //
-// Given a way to make bridges, several units are made side by side, each on a
-// thread of its own with a bridge and scripts of its own (the engine's time
-// per unit is mostly its own work on one core), while the calling thread
-// writes the log and pumps window events through the monitor. Without one,
-// one unit after the other through `scripts`. Call from the main thread.
+// While workers run, the calling thread waits on their pipes and reports
+// through the log and the monitor; no worker outlives run().
 class BatchPackageCommand {
 public:
     // A unit is taken from the master by its TT: the names the list shows may
@@ -51,22 +49,31 @@ public:
         QString sourceFolderText; // txtPathS
         QString resultFolderText; // txtPath
         std::vector<Unit> units;  // as the list shows them
-        PackageScripts& scripts;
+        PackageScripts& scripts;  // for the scratch copy's compaction
         LogSink& log;
-        WorkMonitor& monitor; // Esc stops the run after the current unit
+        WorkMonitor& monitor; // Esc: no new unit is started, those under way end
         QString connectionPassword;
-        // Units side by side: a fresh bridge for each thread, and the script
-        // password for the scripts over it. None: one unit after the other.
-        std::function<std::unique_ptr<TIBEScriptComponent>()> newBridge = {};
+        // Empty: the program's own (unitWorkerProgram()).
+        QString workerProgram = {};
         QString scriptPassword = {};
-        unsigned threads = 0; // 0: one per hardware thread, at most kMaxThreads
+        unsigned workers = 0; // side by side; 0: as many as the machine holds (unitWorkerCount)
+        // A worker silent this long is taken for hung, stopped, and its unit failed.
+        int quietLimitSeconds = 300;
     };
-    static constexpr unsigned kMaxThreads = 8;
+    // Where the time went, for the benchmark.
+    struct Times {
+        double scratchCopy = 0;
+        double cut = 0;
+        double compaction = 0;
+        double units = 0;
+    };
     struct Outcome {
         int made = 0;
         int failed = 0;
         int skipped = 0;
         bool stopped = false;
+        unsigned workers = 0;
+        Times times;
     };
 
     explicit BatchPackageCommand(Context context);
@@ -81,16 +88,16 @@ public:
 
 private:
     struct Source;
-    void check() const;
     struct Result;
-    Source prepareSource(const std::unordered_set<std::int64_t>& todo);
-    void makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
-                  unsigned zipThreads);
-    Result attempt(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
-                   unsigned zipThreads);
-    void makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
-                        std::vector<std::optional<Result>>& results, std::mutex& guard,
-                        const std::function<void()>& report);
+    void check() const;
+    std::vector<int> sortOut(std::unordered_set<std::int64_t>& skipped, std::unordered_set<std::int64_t>& todo) const;
+    Source prepareSource(const std::unordered_set<std::int64_t>& todo, Times& times);
+    void makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned workers,
+                   std::vector<std::optional<Result>>& results, const std::function<void()>& report);
+    void summarize(const Outcome& out, int reported) const;
+
+    QString scratchFolder() const;
+    QString unitFolder(std::int64_t tt) const;
 
     Context c_;
     QString resultFolder_;

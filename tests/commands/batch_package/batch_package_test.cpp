@@ -71,15 +71,11 @@ protected:
         scripts.setPassword(kPassword);
     }
 
-    // One unit after the other, or side by side on that many threads.
+    // One unit after the other, or that many side by side.
     qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
         qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword,
-                                          [] {
-                                              return std::make_unique<qen::TIBEScriptComponent>(
-                                                  nullptr, QStringLiteral(ENGINE_LIBRARY));
-                                          },
-                                          kPassword, threads});
+                                          QStringLiteral(UNIT_WORKER), kPassword, threads});
         return command.run();
     }
 
@@ -250,7 +246,8 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qen::BatchPackageCommand command({source, c.resultFolder, c.units, scripts, log, monitor, kPassword});
+        qen::BatchPackageCommand command(
+            {source, c.resultFolder, c.units, scripts, log, monitor, kPassword, QStringLiteral(UNIT_WORKER)});
         try {
             command.run();
             ADD_FAILURE() << "accepted";

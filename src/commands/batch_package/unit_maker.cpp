@@ -1,0 +1,71 @@
+#include "unit_maker.h"
+
+#include "connection.h"
+#include "dataset.h"
+#include "errors.h"
+#include "transaction.h"
+#include "unit_folder.h"
+#include "unit_job.h"
+#include "unit_steps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace qen {
+
+namespace {
+
+using F = TUnitDataSet::Field;
+
+// Deleting by TT keeps one unit only when the copy's rows of that TT are one
+// unit; twins of different names would both stay.
+void requireOneUnit(const TUnitDataSet& units, std::int64_t tt)
+{
+    int kept = 0;
+    QString name1;
+    QString name2;
+    for (int r = 0; r < units.rowCount(); ++r) {
+        const QVariant value = units.value(r, F::TT);
+        if (!value.isValid() || value.toLongLong() != tt)
+            continue;
+        const QString n1 = units.value(r, F::TEN_CQ1).toString();
+        const QString n2 = units.value(r, F::TEN_CQ2).toString();
+        if (kept++ == 0) {
+            name1 = n1;
+            name2 = n2;
+        } else if (n1 != name1 || n2 != name2) {
+            throw Error(QStringLiteral("file gốc có nhiều đơn vị khác nhau cùng TT = %1, lệnh xóa theo TT không "
+                                       "giữ riêng được một đơn vị")
+                            .arg(tt));
+        }
+    }
+    if (kept == 0)
+        throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(tt));
+}
+
+} // namespace
+
+void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
+{
+    const bool existed = QFileInfo(job.unitFolder).isDir();
+    // Whatever fails, a package renamed into place in staging included.
+    auto cleanUp = qScopeGuard([&] { discardUnit(job.stagingFolder, job.unitFolder, existed); });
+    QDir(job.stagingFolder).removeRecursively();
+    if (!QDir().mkpath(job.stagingFolder))
+        throw Error(QStringLiteral("không tạo được thư mục %1").arg(job.stagingFolder));
+    {
+        TConnection cnn;
+        TTransaction trans(cnn);
+        TUnitDataSet units(cnn, trans);
+        openCopy(job.sourceFolder, job.stagingFolder, cnn, units, job.connectionPassword, monitor);
+        requireOneUnit(units, job.tt);
+        units.removeRowsAtOnce(rowsOutside(units, {job.tt}));
+        createPackage(job.stagingFolder, job.masterFolder, cnn, units, scripts, job.connectionPassword, monitor,
+                      job.zipThreads);
+    }
+    placeUnit(job.stagingFolder, job.unitFolder);
+    cleanUp.dismiss();
+}
+
+} // namespace qen

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace qen {
+
+class PackageScripts;
+class WorkMonitor;
+struct UnitJob;
+
+// Makes one unit's folder as the batch wants it: "2. Open" from the job's
+// source into staging, every other unit deleted in one transaction (a
+// throwaway copy is worth nothing half-pruned), the unchanged "4. Tạo file",
+// then the finished folder put in place. Throws qen::Error with the unit's
+// error; a unit that fails leaves what discardUnit leaves.
+void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor);
+
+} // namespace qen
