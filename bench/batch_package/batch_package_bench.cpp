@@ -69,17 +69,15 @@ class MemorySampler {
 public:
     MemorySampler()
         : thread_([this] {
-              const QString self = QString::number(::getpid());
               while (!done_) {
-                  long sum = residentKib(self);
-                  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-                      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-                      if (pid.front().isDigit() && stat.open(QIODevice::ReadOnly)) {
-                          const QByteArray text = stat.readAll();
-                          const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-                          if (fields.size() > 1 && fields[1] == self.toLatin1())
-                              sum += residentKib(pid);
-                      }
+                  long sum = residentKib(QStringLiteral("self"));
+                  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                      QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+                      if (!children.open(QIODevice::ReadOnly))
+                          continue;
+                      for (const QByteArray& pid : children.readAll().simplified().split(' '))
+                          if (!pid.isEmpty())
+                              sum += residentKib(QString::fromLatin1(pid));
                   }
                   peak_ = std::max(peak_.load(), sum);
                   std::this_thread::sleep_for(std::chrono::milliseconds(10));

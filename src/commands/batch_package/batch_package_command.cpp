@@ -52,11 +52,6 @@ double secondsOf(const QElapsedTimer& t)
 
 } // namespace
 
-struct BatchPackageCommand::Result {
-    bool made = false;
-    QString error; // when not made
-};
-
 struct BatchPackageCommand::Source {
     QString folderText; // what each unit's "2. Open" copies from
 };
@@ -102,18 +97,15 @@ void BatchPackageCommand::check() const
 }
 
 // Work done by hand is left as it is; the rest, in the list's order, is to do.
-std::vector<int> BatchPackageCommand::sortOut(std::unordered_set<std::int64_t>& skipped,
-                                              std::unordered_set<std::int64_t>& todo) const
+std::vector<int> BatchPackageCommand::sortOut()
 {
     std::vector<int> rows;
     for (int k = 0; k < static_cast<int>(c_.units.size()); ++k) {
         const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-        if (QFileInfo::exists(unitFolder(tt) + u'/' + kDatabaseFileName)) {
-            skipped.insert(tt);
-        } else {
-            todo.insert(tt);
+        if (QFileInfo::exists(unitFolder(tt) + u'/' + kDatabaseFileName))
+            skipped_.insert(tt);
+        else
             rows.push_back(k);
-        }
     }
     return rows;
 }
@@ -122,83 +114,84 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
 {
     resultFolder_ = trimFolderText(c_.resultFolderText);
     check();
-    const QString program = c_.workerProgram.isEmpty() ? unitWorkerProgram() : c_.workerProgram;
-    c_.workerProgram = program;
+    if (c_.workerProgram.isEmpty())
+        c_.workerProgram = unitWorkerProgram();
 
     const int total = static_cast<int>(c_.units.size());
     c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "
                                      "(nhấn Esc để dừng sau đơn vị đang làm)...")
                           .arg(total)
                           .arg(resultFolder_));
+    out_ = {};
+    reported_ = 0;
+    skipped_.clear();
+    results_.assign(static_cast<size_t>(total), std::nullopt);
+    const std::vector<int> todoRows = sortOut();
 
-    std::unordered_set<std::int64_t> skipped;
-    std::unordered_set<std::int64_t> todo;
-    const std::vector<int> todoRows = sortOut(skipped, todo);
-
-    Outcome out;
     // What a killed run left: its scratch copy, and its units half-made in staging.
     QDir(scratchFolder()).removeRecursively();
     const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
     Source source{c_.sourceFolderText};
-    if (!todo.empty() && !c_.monitor.stopRequested())
-        source = prepareSource(todo, out.times);
+    if (!todoRows.empty() && !c_.monitor.stopRequested()) {
+        std::unordered_set<std::int64_t> todo;
+        for (int k : todoRows)
+            todo.insert(c_.units[static_cast<size_t>(k)].tt);
+        source = prepareSource(todo);
+    }
 
-    // Each unit's line in the units' order, as soon as it and those before it are over.
-    std::vector<std::optional<Result>> results(static_cast<size_t>(total));
-    int reported = 0;
-    const auto report = [&] {
-        for (; reported < total; ++reported) {
-            const Unit& u = c_.units[static_cast<size_t>(reported)];
-            const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported + 1).arg(total).arg(u.tt);
-            if (skipped.count(u.tt)) {
-                ++out.skipped;
-                c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
-                                             .arg(unitFolder(u.tt), kDatabaseFileName));
-                continue;
-            }
-            const std::optional<Result>& r = results[static_cast<size_t>(reported)];
-            if (!r)
-                break;
-            if (r->made) {
-                ++out.made;
-                c_.log.appendLine(head + QStringLiteral("xong"));
-            } else {
-                ++out.failed;
-                c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
-            }
-        }
-    };
-
-    out.workers = c_.workers ? std::min<unsigned>(c_.workers, static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)))
-                             : unitWorkerCount(static_cast<unsigned>(todoRows.size()));
     QElapsedTimer unitsTime;
     unitsTime.start();
-    makeUnits(todoRows, source, out.workers, results, report);
-    out.times.units = secondsOf(unitsTime);
-    report();
-    out.stopped = reported < total;
-    summarize(out, reported);
-    return out;
+    makeUnits(todoRows, source);
+    out_.times.units = secondsOf(unitsTime);
+    reportInOrder();
+    out_.stopped = reported_ < total;
+    summarize();
+    return out_;
 }
 
-void BatchPackageCommand::summarize(const Outcome& out, int reported) const
+// Each unit's line in the units' order, as soon as it and those before it are over.
+void BatchPackageCommand::reportInOrder()
 {
     const int total = static_cast<int>(c_.units.size());
-    if (out.stopped)
-        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported + 1).arg(total));
-    const int notDone = total - out.made - out.failed - out.skipped;
+    for (; reported_ < total; ++reported_) {
+        const Unit& u = c_.units[static_cast<size_t>(reported_)];
+        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported_ + 1).arg(total).arg(u.tt);
+        if (skipped_.count(u.tt)) {
+            ++out_.skipped;
+            c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2").arg(unitFolder(u.tt), kDatabaseFileName));
+            continue;
+        }
+        const std::optional<Result>& r = results_[static_cast<size_t>(reported_)];
+        if (!r)
+            break;
+        if (r->made) {
+            ++out_.made;
+            c_.log.appendLine(head + QStringLiteral("xong"));
+        } else {
+            ++out_.failed;
+            c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
+        }
+    }
+}
+
+void BatchPackageCommand::summarize()
+{
+    const int total = static_cast<int>(c_.units.size());
+    if (out_.stopped)
+        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported_ + 1).arg(total));
+    const int notDone = total - out_.made - out_.failed - out_.skipped;
     c_.log.appendLine(QStringLiteral("Kết quả: tạo được %1, lỗi %2, bỏ qua %3%4.")
-                          .arg(out.made)
-                          .arg(out.failed)
-                          .arg(out.skipped)
+                          .arg(out_.made)
+                          .arg(out_.failed)
+                          .arg(out_.skipped)
                           .arg(notDone > 0 ? QStringLiteral(", chưa làm %1").arg(notDone) : QString()));
 }
 
 // One copy of the master cut down to the batch's units and compacted, for
 // every unit to start from; the master itself where that would not be the same.
-BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo,
-                                                               Times& times)
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo)
 {
+    Times& times = out_.times;
     const QString scratch = scratchFolder();
     const Source plain{c_.sourceFolderText};
     // Only the copy goes: the units' staging folders live beside it.
@@ -240,87 +233,181 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unorde
     return {scratch};
 }
 
-// Workers take the units in order, one process each, `workers` at a time;
-// this thread waits on their pipes, writes the lines and keeps the monitor
-// going. Esc lets the units under way end and starts no other.
-void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned workers,
-                                    std::vector<std::optional<Result>>& results, const std::function<void()>& report)
-{
-    struct Running {
-        int k = 0;
-        bool folderExisted = false;
-        std::unique_ptr<UnitWorkerProcess> process;
-    };
-    std::vector<Running> running;
-    const auto finish = [&](int k, Result r, bool folderExisted) {
-        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-        if (!r.made)
-            discardUnit(scratchFolder() + u'/' + unitFolderName(tt), unitFolder(tt), folderExisted);
-        results[static_cast<size_t>(k)] = std::move(r);
-    };
-    const unsigned zipThreads = std::max(1u, hardwareThreads() / std::max(workers, 1u));
-    const qint64 quietLimitMs = static_cast<qint64>(c_.quietLimitSeconds) * 1000;
+struct BatchPackageCommand::Running {
+    int k = -1;     // the unit's row, or
+    int group = -1; // the group copy's index
+    bool folderExisted = false;
+    std::unique_ptr<UnitWorkerProcess> process;
+};
 
+// A copy of the scratch copy cut down to some units, for them to start from:
+// with many units, copying the whole scratch copy and deleting all but one
+// unit from it would cost each unit what the batch holds.
+struct BatchPackageCommand::Group {
+    enum class State { Waiting, Making, Ready, Failed };
+    size_t first = 0; // of the rows to do
+    size_t end = 0;
+    QString folder;
+    std::vector<std::int64_t> tts;
+    State state = State::Waiting;
+};
+
+// Groups of about the square root of the units: each group copy then costs
+// what the batch holds, once per group, and each unit what its group holds.
+std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std::vector<int>& todoRows,
+                                                                      const Source& source) const
+{
+    std::vector<Group> groups;
+    const size_t n = todoRows.size();
+    if (source.folderText != scratchFolder() || n <= static_cast<size_t>(std::max(c_.groupAbove, 1)))
+        return groups;
+    size_t size = 1;
+    while (size * size < n)
+        ++size;
+    for (size_t first = 0; first < n; first += size) {
+        Group g;
+        g.first = first;
+        g.end = std::min(n, first + size);
+        g.folder = scratchFolder() + QStringLiteral("/nhom-%1").arg(groups.size() + 1);
+        for (size_t i = g.first; i < g.end; ++i)
+            g.tts.push_back(c_.units[static_cast<size_t>(todoRows[i])].tt);
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+// Workers take the group copies first, then the units in order, one process
+// each, so many at a time; this thread waits on their pipes, writes the lines
+// and keeps the monitor going. Esc lets the work under way end and starts no other.
+void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source)
+{
+    const unsigned rows = static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1));
+    out_.workers = c_.workers ? std::min(c_.workers, rows) : unitWorkerCount(rows);
+    // The units keep the cores busy; a few units on many cores deflate on several.
+    const unsigned zipThreads = std::max(1u, hardwareThreads() / out_.workers);
+    std::vector<Group> groups = groupsOf(todoRows, source);
+    std::vector<Running> running; // killed and reaped, whatever ends this
+    size_t nextGroup = 0;
     size_t next = 0;
+    size_t inGroup = 0; // the group of the next unit
     bool stop = false;
     for (;;) {
-        while (!stop && running.size() < workers && next < todoRows.size()) {
-            const int k = todoRows[next++];
-            const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-            UnitJob job{tt,
-                        source.folderText,
-                        c_.sourceFolderText,
-                        scratchFolder() + u'/' + unitFolderName(tt),
-                        unitFolder(tt),
-                        c_.connectionPassword,
-                        c_.scriptPassword,
-                        zipThreads};
-            const bool existed = QFileInfo(job.unitFolder).isDir();
-            try {
-                running.push_back({k, existed, std::make_unique<UnitWorkerProcess>(c_.workerProgram,
-                                                                                   encodeUnitJob(job))});
-            } catch (const Error& e) {
-                finish(k, {false, e.text()}, existed);
+        while (!stop && running.size() < out_.workers) {
+            if (nextGroup < groups.size()) {
+                startGroup(static_cast<int>(nextGroup++), groups, source, zipThreads, running);
+                continue;
             }
+            if (next >= todoRows.size())
+                break;
+            while (inGroup < groups.size() && next >= groups[inGroup].end)
+                ++inGroup;
+            QString from = source.folderText;
+            if (inGroup < groups.size()) {
+                if (groups[inGroup].state == Group::State::Making)
+                    break; // its copy comes first
+                if (groups[inGroup].state == Group::State::Ready)
+                    from = groups[inGroup].folder;
+            }
+            start(todoRows[next++], from, zipThreads, running);
         }
         if (running.empty())
             break;
-
-        std::vector<pollfd> fds;
-        for (const Running& r : running) {
-            if (r.process->replyFd() >= 0)
-                fds.push_back({r.process->replyFd(), POLLIN, 0});
-            if (r.process->processFd() >= 0)
-                fds.push_back({r.process->processFd(), POLLIN, 0});
-        }
-        if (::poll(fds.data(), fds.size(), kWakeEveryMs) < 0 && errno != EINTR)
-            throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        for (const pollfd& p : fds) {
-            if (!p.revents)
-                continue;
-            for (Running& r : running) {
-                if (r.process->replyFd() == p.fd)
-                    r.process->onReplyReadable();
-                else if (r.process->processFd() == p.fd)
-                    r.process->onProcessReadable();
-            }
-        }
-        for (auto it = running.begin(); it != running.end();) {
-            UnitWorkerProcess& p = *it->process;
-            if (!p.over() && p.quietMs() > quietLimitMs)
-                p.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
-            if (!p.over()) {
-                ++it;
-                continue;
-            }
-            finish(it->k, {p.made(), p.made() ? QString() : p.why()}, it->folderExisted);
-            it = running.erase(it);
-        }
-        report();
+        waitForWorkers(running, groups);
+        reportInOrder();
         c_.monitor.pulse();
-        if (c_.monitor.stopRequested())
-            stop = true;
+        stop = stop || c_.monitor.stopRequested();
     }
+}
+
+void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running)
+{
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    const UnitJob job{tt,
+                      sourceFolder,
+                      c_.sourceFolderText,
+                      scratchFolder() + u'/' + unitFolderName(tt),
+                      unitFolder(tt),
+                      c_.connectionPassword,
+                      c_.scriptPassword,
+                      zipThreads};
+    const bool existed = QFileInfo(job.unitFolder).isDir();
+    try {
+        running.push_back({k, -1, existed, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+    } catch (const Error& e) {
+        finish(k, {false, e.text()}, existed);
+    }
+}
+
+void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
+                                     std::vector<Running>& running)
+{
+    Group& group = groups[static_cast<size_t>(g)];
+    const UnitJob job{0,           source.folderText, c_.sourceFolderText, group.folder, QString(),
+                      c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
+    group.state = Group::State::Making;
+    try {
+        running.push_back({-1, g, false, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+    } catch (const Error&) {
+        group.state = Group::State::Failed;
+    }
+}
+
+// Until something happened, or the time to look at the monitor has come;
+// the workers over are taken off `running`.
+void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups)
+{
+    std::vector<pollfd> fds;
+    for (const Running& r : running) {
+        if (r.process->replyFd() >= 0)
+            fds.push_back({r.process->replyFd(), POLLIN, 0});
+        if (r.process->processFd() >= 0)
+            fds.push_back({r.process->processFd(), POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), kWakeEveryMs) < 0 && errno != EINTR)
+        throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    for (const pollfd& p : fds) {
+        if (!p.revents)
+            continue;
+        for (Running& r : running) {
+            if (r.process->replyFd() == p.fd)
+                r.process->onReplyReadable();
+            else if (r.process->processFd() == p.fd)
+                r.process->onProcessReadable();
+        }
+    }
+    const qint64 quietLimitMs = static_cast<qint64>(c_.quietLimitSeconds) * 1000;
+    for (auto it = running.begin(); it != running.end();) {
+        UnitWorkerProcess& p = *it->process;
+        if (!p.over() && p.quietMs() > quietLimitMs)
+            p.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
+        if (!p.over()) {
+            ++it;
+            continue;
+        }
+        if (it->group >= 0) {
+            Group& group = groups[static_cast<size_t>(it->group)];
+            group.state = p.made() ? Group::State::Ready : Group::State::Failed;
+            if (!p.made()) {
+                // Slower, not worse: its units start from the scratch copy.
+                QDir(group.folder).removeRecursively();
+                c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao cho nhóm %1 (%2); các đơn vị "
+                                                            "của nhóm được làm từ bản sao chung.")
+                                                 .arg(it->group + 1)
+                                                 .arg(p.why())));
+            }
+        } else {
+            finish(it->k, {p.made(), p.made() ? QString() : p.why()}, it->folderExisted);
+        }
+        it = running.erase(it);
+    }
+}
+
+void BatchPackageCommand::finish(int k, Result r, bool folderExisted)
+{
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    if (!r.made)
+        discardUnit(scratchFolder() + u'/' + unitFolderName(tt), unitFolder(tt), folderExisted);
+    results_[static_cast<size_t>(k)] = std::move(r);
 }
 
 } // namespace qen

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +58,8 @@ public:
         unsigned workers = 0; // side by side; 0: as many as the machine holds (unitWorkerCount)
         // A worker silent this long is taken for hung, stopped, and its unit failed.
         int quietLimitSeconds = 300;
+        // More units than this start from group copies of the scratch copy.
+        int groupAbove = 400;
     };
     // Where the time went, for the benchmark.
     struct Times {
@@ -88,19 +89,36 @@ public:
 
 private:
     struct Source;
-    struct Result;
+    struct Result {
+        bool made = false;
+        QString error; // when not made
+    };
+    struct Running;
+    struct Group;
     void check() const;
-    std::vector<int> sortOut(std::unordered_set<std::int64_t>& skipped, std::unordered_set<std::int64_t>& todo) const;
-    Source prepareSource(const std::unordered_set<std::int64_t>& todo, Times& times);
-    void makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned workers,
-                   std::vector<std::optional<Result>>& results, const std::function<void()>& report);
-    void summarize(const Outcome& out, int reported) const;
+    std::vector<int> sortOut();
+    Source prepareSource(const std::unordered_set<std::int64_t>& todo);
+    void makeUnits(const std::vector<int>& todoRows, const Source& source);
+    std::vector<Group> groupsOf(const std::vector<int>& todoRows, const Source& source) const;
+    void start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running);
+    void startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
+                    std::vector<Running>& running);
+    void waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups);
+    void finish(int k, Result r, bool folderExisted);
+    void reportInOrder();
+    void summarize();
 
     QString scratchFolder() const;
     QString unitFolder(std::int64_t tt) const;
 
     Context c_;
     QString resultFolder_;
+    // The run's state: what is skipped, each unit's result once over, how
+    // many lines are out, the counts so far.
+    std::unordered_set<std::int64_t> skipped_;
+    std::vector<std::optional<Result>> results_;
+    int reported_ = 0;
+    Outcome out_;
 };
 
 } // namespace qen

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <map>
 
@@ -37,6 +38,10 @@ QByteArray encodeUnitJob(const UnitJob& job)
     field("connection-password", job.connectionPassword);
     field("script-password", job.scriptPassword);
     field("zip-threads", QString::number(job.zipThreads));
+    QStringList group;
+    for (std::int64_t tt : job.group)
+        group << QString::number(tt);
+    field("group", group.join(u','));
     out += kEndLine + '\n';
     return out;
 }
@@ -88,9 +93,15 @@ UnitJob decodeUnitJob(const QByteArray& text)
     job.zipThreads = take("zip-threads").toUInt(&ok);
     if (!ok || job.zipThreads == 0)
         throw Error(badJob(QStringLiteral("số luồng nén")));
+    const QString group = take("group");
+    for (const QString& tt : group.split(u',', Qt::SkipEmptyParts)) {
+        job.group.push_back(tt.toLongLong(&ok));
+        if (!ok)
+            throw Error(badJob(QStringLiteral("TT trong nhóm")));
+    }
     if (!values.empty())
         throw Error(badJob(QStringLiteral("mục lạ %1").arg(QString::fromLatin1(values.begin()->first))));
-    if (job.stagingFolder.isEmpty() || job.unitFolder.isEmpty())
+    if (job.stagingFolder.isEmpty() || (job.group.empty() && job.unitFolder.isEmpty()))
         throw Error(badJob(QStringLiteral("thiếu thư mục")));
     return job;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace qen {
 
@@ -19,6 +20,9 @@ struct UnitJob {
     QString connectionPassword;
     QString scriptPassword;
     unsigned zipThreads = 1;
+    // Not empty: a group copy for other units to start from, holding these
+    // units; made and compacted in staging, and left there.
+    std::vector<std::int64_t> group = {};
 };
 
 // The job as lines "key value", each value percent-encoded (a path may hold

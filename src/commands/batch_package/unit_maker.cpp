@@ -68,4 +68,20 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
     cleanUp.dismiss();
 }
 
+void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
+{
+    auto cleanUp = qScopeGuard([&] { QDir(job.stagingFolder).removeRecursively(); });
+    QDir(job.stagingFolder).removeRecursively();
+    if (!QDir().mkpath(job.stagingFolder))
+        throw Error(QStringLiteral("không tạo được thư mục %1").arg(job.stagingFolder));
+    TConnection cnn;
+    TTransaction trans(cnn);
+    TUnitDataSet units(cnn, trans);
+    openCopy(job.sourceFolder, job.stagingFolder, cnn, units, job.connectionPassword, monitor);
+    units.removeRowsAtOnce(rowsOutside(units, {job.group.begin(), job.group.end()}));
+    createPackage(job.stagingFolder, job.masterFolder, cnn, units, scripts, job.connectionPassword, monitor,
+                  job.zipThreads);
+    cleanUp.dismiss();
+}
+
 } // namespace qen

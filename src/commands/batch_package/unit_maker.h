@@ -13,4 +13,9 @@ struct UnitJob;
 // error; a unit that fails leaves what discardUnit leaves.
 void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor);
 
+// Makes the job's group copy in its staging folder: "2. Open" from the job's
+// source, every unit outside the group deleted in one transaction, compacted
+// by "4. Tạo file". Throws qen::Error, and leaves no staging folder, when it fails.
+void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor);
+
 } // namespace qen

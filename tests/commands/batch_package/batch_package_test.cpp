@@ -122,7 +122,7 @@ public:
                           break;
                       }
                   }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
               }
           })
     {
@@ -157,7 +157,7 @@ protected:
     qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
         qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword, worker,
-                                          kPassword, threads, quietLimit});
+                                          kPassword, threads, quietLimit, groupAbove});
         return command.run();
     }
 
@@ -209,6 +209,7 @@ protected:
     QString source, result;
     QString worker = QStringLiteral(UNIT_WORKER);
     int quietLimit = 300;
+    int groupAbove = 400;
     QByteArray masterHash;
     RecordingLog log;
     StopFlag monitor;
@@ -244,6 +245,23 @@ TEST_F(BatchPackageTest, EachUnitGetsWhatTheManualWayMakes)
         EXPECT_TRUE(expected.contains(QStringLiteral(" %1 ").arg(tt))) << expected.toStdString();
         EXPECT_EQ(databaseDigest(unpacked(folder)), expected);
         EXPECT_EQ(databaseDigest(folder + QStringLiteral("/ZAVEZO10.E")), expected);
+    }
+}
+
+// Many units start from group copies of the scratch copy, and still get
+// what the manual way makes.
+TEST_F(BatchPackageTest, ManyUnitsGoThroughGroupCopies)
+{
+    groupAbove = 2;
+    const auto out = runBatch({{1}, {3}, {5}, {7}, {9}}, 3);
+    EXPECT_EQ(out.made, 5) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(resultEntries(), (QStringList{"1", "3", "5", "7", "9"})) << "no scratch, no group copy";
+    for (qint64 tt : {1, 3, 5, 7, 9}) {
+        SCOPED_TRACE(tt);
+        EXPECT_EQ(QDir(unitFolder(tt)).entryList(QDir::Files, QDir::Name), (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+        EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), databaseDigest(unpacked(manual)));
     }
 }
 
@@ -361,11 +379,12 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
     } cases[] = {
         {"killed", SIGKILL, QStringLiteral("bị dừng bởi tín hiệu 9")},
         {"crashed", SIGSEGV, QStringLiteral("bị dừng bởi tín hiệu 11")},
-        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 2 giây")},
+        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 4 giây")},
     };
-    quietLimit = 2;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Short only where a hang is awaited: a loaded machine can keep a sound worker quiet for a while.
+        quietLimit = c.signal == SIGSTOP ? 4 : 300;
         QDir(result).removeRecursively();
         log.lines.clear();
         qen::BatchPackageCommand::Outcome out;

@@ -137,7 +137,10 @@ int main()
         NoLog log;
         qen::PackageScripts scripts(IBEScriptCom, log, [&monitor] { monitor.pulse(); });
         scripts.setPassword(job.scriptPassword);
-        qen::makeUnit(job, scripts, monitor);
+        if (job.group.empty())
+            qen::makeUnit(job, scripts, monitor);
+        else
+            qen::makeGroupCopy(job, scripts, monitor);
     } catch (const std::exception& e) {
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
         return kFailed;
