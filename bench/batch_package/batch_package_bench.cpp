@@ -1,5 +1,5 @@
 // batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--workers W] [--folder DIR]
-//                     [--no-tools]
+//                     [--group-above G] [--no-tools]
 //
 // Times packages for K units in one run (the batch command) against K times
 // the stock tools' way on the same master in the same run: `cp` of the master,
@@ -105,7 +105,7 @@ struct BatchFigures {
 };
 
 BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
-                   unsigned workers)
+                   unsigned workers, int groupAbove)
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
@@ -117,7 +117,7 @@ BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, con
     for (qint64 tt : tts)
         units.push_back({tt});
     qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword,
-                                      QStringLiteral(UNIT_WORKER), kPassword, workers});
+                                      QStringLiteral(UNIT_WORKER), kPassword, workers, 300, groupAbove});
     BatchFigures f;
     {
         MemorySampler memory;
@@ -174,6 +174,7 @@ int main(int argc, char* argv[])
     int blobBytes = 4096;
     int batchSize = 100;
     unsigned workers = 0;
+    int groupAbove = 2000;
     bool tools = true;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); i += 2) {
@@ -192,6 +193,8 @@ int main(int argc, char* argv[])
             blobBytes = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--batch"))
             batchSize = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--group-above"))
+            groupAbove = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--workers"))
             workers = args[i + 1].toUInt();
         else if (args[i] == QStringLiteral("--folder"))
@@ -222,16 +225,17 @@ int main(int argc, char* argv[])
                     batchSize);
         std::fflush(stdout);
 
-        const BatchFigures ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, workers);
+        const BatchFigures ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, workers, groupAbove);
         const auto& t = ours.outcome.times;
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
         std::printf("batch command: %.2f s with %u workers (%u hardware threads, MemAvailable %llu MiB)\n"
-                    "  scratch copy %.2f s, its cut %.2f s, its compaction %.2f s, the units %.2f s (%.3f s a unit)\n"
+                    "  scratch copy %.2f s, its cut %.2f s, its compaction %.2f s, the units %.2f s (%.3f s a unit%s)\n"
                     "  peak memory: program and workers together %ld KiB, largest worker %ld KiB\n",
                     ours.seconds, ours.outcome.workers, qen::hardwareThreads(),
                     static_cast<unsigned long long>(qen::availableMemory() >> 20), t.scratchCopy, t.cut,
-                    t.compaction, t.units, t.units / static_cast<double>(tts.size()), ours.peakKib,
+                    t.compaction, t.units, t.units / static_cast<double>(tts.size()),
+                    static_cast<int>(tts.size()) > groupAbove ? ", group copies first" : "", ours.peakKib,
                     children.ru_maxrss);
         std::fflush(stdout);
         if (tools) {

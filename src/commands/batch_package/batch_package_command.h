@@ -59,7 +59,7 @@ public:
         // A worker silent this long is taken for hung, stopped, and its unit failed.
         int quietLimitSeconds = 300;
         // More units than this start from group copies of the scratch copy.
-        int groupAbove = 400;
+        int groupAbove = 2000;
     };
     // Where the time went, for the benchmark.
     struct Times {

@@ -209,7 +209,7 @@ protected:
     QString source, result;
     QString worker = QStringLiteral(UNIT_WORKER);
     int quietLimit = 300;
-    int groupAbove = 400;
+    int groupAbove = 2000;
     QByteArray masterHash;
     RecordingLog log;
     StopFlag monitor;
