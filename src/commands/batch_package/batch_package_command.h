@@ -23,7 +23,9 @@ class WorkMonitor;
 // (qen10lic-unit-worker), so a unit costs what its package holds, not what the
 // master holds, and the units use every core: the embedded engine runs only
 // about two backups or restores at once inside one process, however many
-// threads start them. Deleting other units first is the same as deleting them
+// threads start them. With many units (groupAbove), workers first make group
+// copies of the scratch copy, each cut down to about the square root of the
+// units, and each unit starts from its group's copy. Deleting other units first is the same as deleting them
 // with the unit's own "3.1" only while a deletion does nothing but remove its
 // row: a DMDV with triggers takes the plain way, from the master for every
 // unit, and the log says so.
