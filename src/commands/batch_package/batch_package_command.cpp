@@ -116,6 +116,8 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
     check();
     if (c_.workerProgram.isEmpty())
         c_.workerProgram = unitWorkerProgram();
+    else if (const QFileInfo worker(c_.workerProgram); !worker.isFile() || !worker.isExecutable())
+        throw Error(QStringLiteral("Không tìm thấy chương trình %1").arg(c_.workerProgram));
 
     const int total = static_cast<int>(c_.units.size());
     c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "

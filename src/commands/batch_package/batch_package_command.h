@@ -83,7 +83,8 @@ public:
 
     // Refuses with qen::Error, before anything is made, an empty or unusable
     // result folder, the source folder as result folder, a master that is no
-    // file, no units, and a TT that two units share (they cannot share a folder).
+    // file, no units, a TT that two units share (they cannot share a folder),
+    // and a worker program that is not there.
     Outcome run();
 
     // Where a unit's files go.

@@ -340,16 +340,18 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
         QString resultFolder;
         std::vector<Unit> units;
         QString expected;
+        QString worker = QStringLiteral(UNIT_WORKER);
     } cases[] = {
         {"twin TT", result, {{2}, {3}, {2}}, QStringLiteral("TT = 2 có nhiều dòng")},
         {"no units", result, {}, QStringLiteral("không có đơn vị nào")},
         {"empty result folder", QStringLiteral("  "), {{2}}, QStringLiteral("Unable to create directory")},
         {"the source folder", source + u'/', {{2}}, QString()},
+        {"no worker program", result, {{2}}, QStringLiteral("Không tìm thấy chương trình"),
+         tmp.path() + QStringLiteral("/qen10lic-unit-worker")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qen::BatchPackageCommand command(
-            {source, c.resultFolder, c.units, scripts, log, monitor, kPassword, QStringLiteral(UNIT_WORKER)});
+        qen::BatchPackageCommand command({source, c.resultFolder, c.units, scripts, log, monitor, kPassword, c.worker});
         try {
             command.run();
             ADD_FAILURE() << "accepted";
