@@ -13,6 +13,7 @@
 #include "transaction.h"
 #include "unit_job.h"
 #include "unit_maker.h"
+#include "unit_worker_count.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
@@ -32,6 +33,7 @@
 #include <map>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -564,6 +566,31 @@ TEST_F(BatchPackageTest, AUnitFailingAtItsLastFlushesLeavesNoPackage)
         else
             EXPECT_FALSE(QFileInfo::exists(unitFolder(5)));
     }
+}
+
+// As many workers as the cores the program may run on, as `taskset` gives
+// them, and no more than the units or what free memory holds.
+TEST(UnitWorkerCount, FollowsTheAffinityTheUnitsAndTheFreeMemory)
+{
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++n;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned onTwo = qen::unitWorkerCount(100);
+    const unsigned oneUnit = qen::unitWorkerCount(1);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+
+    const std::uint64_t held = std::max<std::uint64_t>(1, qen::availableMemory() / qen::kUnitWorkerMemory);
+    ASSERT_GT(qen::availableMemory(), 0u);
+    EXPECT_EQ(onTwo, std::min<std::uint64_t>(std::min(2, CPU_COUNT(&before)), held));
+    EXPECT_EQ(oneUnit, 1u);
+    EXPECT_EQ(qen::unitWorkerCount(100000), std::min<std::uint64_t>(static_cast<unsigned>(CPU_COUNT(&before)), held));
 }
 
 // The job reaches the worker as it was sent, whatever a path holds; a job
