@@ -15,9 +15,7 @@
 #include "unit_worker_count.h"
 #include "bench_process.h"
 #include "engine_process.h"
-#include "ibescript_component.h"
 #include "log_sink.h"
-#include "package_scripts.h"
 #include "work_monitor.h"
 
 #include <QCoreApplication>
@@ -109,14 +107,11 @@ BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, con
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
-    qen::TIBEScriptComponent IBEScriptCom(nullptr, QStringLiteral(ENGINE_LIBRARY));
-    qen::PackageScripts scripts(IBEScriptCom, log, [] {});
-    scripts.setPassword(kPassword);
     qen::NoWorkMonitor monitor;
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
         units.push_back({tt});
-    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword,
+    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, log, monitor, kPassword,
                                       QStringLiteral(UNIT_WORKER), kPassword, workers, 300, groupAbove});
     BatchFigures f;
     {

@@ -188,9 +188,9 @@ void TDERIREForm::createPackageCommand()
 
 void TDERIREForm::batchPackageCommand()
 {
-    scripts_.setPassword(settings_.scriptPassword());
-    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(batchUnits_), scripts_, log_,
-                                 monitor(), settings_.connectionPassword(), QString(), settings_.scriptPassword()});
+    scripts_.setPassword(settings_.scriptPassword()); // refuses what the scripts could not carry, before anything
+    BatchPackageCommand command({ui_->txtPathS->text(), ui_->txtPath->text(), std::move(batchUnits_), log_, monitor(),
+                                 settings_.connectionPassword(), QString(), settings_.scriptPassword()});
     command.run();
 }
 

@@ -1,7 +1,5 @@
 #include "batch_package_command.h"
 
-#include "connection.h"
-#include "dataset.h"
 #include "errors.h"
 #include "hardware_threads.h"
 #include "log_line.h"
@@ -9,11 +7,8 @@
 #include "regular_file.h"
 #include "result_path.h"
 #include "separate_folders.h"
-#include "table_triggers.h"
-#include "transaction.h"
 #include "unit_folder.h"
 #include "unit_job.h"
-#include "unit_steps.h"
 #include "unit_worker_count.h"
 #include "unit_worker_process.h"
 #include "unit_worker_program.h"
@@ -25,12 +20,9 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 
-#include <poll.h>
 
 namespace qen {
 
@@ -66,6 +58,12 @@ QString BatchPackageCommand::unitFolderName(std::int64_t tt)
 QString BatchPackageCommand::scratchFolder() const
 {
     return resultFolder_ + u'/' + kScratchFolderName;
+}
+
+// Beside the units' staging folders, named so that no TT can take it.
+QString BatchPackageCommand::firstCopyFolder() const
+{
+    return scratchFolder() + QStringLiteral("/chung");
 }
 
 QString BatchPackageCommand::unitFolder(std::int64_t tt) const
@@ -134,12 +132,8 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
     QDir(scratchFolder()).removeRecursively();
     const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
     Source source{c_.sourceFolderText};
-    if (!todoRows.empty() && !c_.monitor.stopRequested()) {
-        std::unordered_set<std::int64_t> todo;
-        for (int k : todoRows)
-            todo.insert(c_.units[static_cast<size_t>(k)].tt);
-        source = prepareSource(todo);
-    }
+    if (!todoRows.empty() && !c_.monitor.stopRequested())
+        source = prepareSource(todoRows);
 
     QElapsedTimer unitsTime;
     unitsTime.start();
@@ -190,49 +184,53 @@ void BatchPackageCommand::summarize()
 }
 
 // One copy of the master cut down to the batch's units and compacted, for
-// every unit to start from; the master itself where that would not be the same.
-BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo)
+// every unit to start from; the master itself where that would not be the
+// same. Made by a worker too: this thread only waits and reports meanwhile.
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector<int>& todoRows)
 {
-    Times& times = out_.times;
-    const QString scratch = scratchFolder();
     const Source plain{c_.sourceFolderText};
-    // Only the copy goes: the units' staging folders live beside it.
-    const auto dropCopy = [&] {
-        for (const QString& name : QDir(scratch).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(scratch + u'/' + name);
-    };
+    const QString copy = firstCopyFolder();
+    UnitJob job{0, c_.sourceFolderText, c_.sourceFolderText, copy, QString(), c_.connectionPassword, c_.scriptPassword,
+                hardwareThreads()};
+    for (int k : todoRows)
+        job.group.push_back(c_.units[static_cast<size_t>(k)].tt);
+    job.firstCopy = true;
     try {
-        if (!QDir().mkpath(scratch))
-            throw Error(QStringLiteral("không tạo được thư mục %1").arg(scratch));
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet units(cnn, trans);
-        QElapsedTimer step;
-        step.start();
-        openCopy(c_.sourceFolderText, scratch, cnn, units, c_.connectionPassword, c_.monitor);
-        times.scratchCopy = secondsOf(step);
-        step.start();
-        if (userTriggerCount(cnn, trans, QStringLiteral("DMDV")) > 0) {
+        UnitWorkerProcess worker(c_.workerProgram, encodeUnitJob(job));
+        while (!worker.over()) {
+            waitForWorkerProcesses({&worker}, kWakeEveryMs);
+            stopIfQuiet(worker);
+            c_.monitor.pulse();
+        }
+        if (!worker.made())
+            throw Error(worker.why());
+        const auto& notes = worker.notes();
+        const auto seconds = [&notes](const char* key) {
+            const auto it = notes.find(key);
+            return it == notes.end() ? 0.0 : it->second.toDouble();
+        };
+        out_.times = {seconds("copy-seconds"), seconds("cut-seconds"), seconds("compaction-seconds"), 0};
+        if (notes.count("triggers")) {
             c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
                                              "khi làm bằng tay (chậm hơn)."));
-            cnn.close();
-            dropCopy();
+            QDir(copy).removeRecursively();
             return plain;
         }
-        units.removeRowsAtOnce(rowsOutside(units, todo));
-        times.cut = secondsOf(step);
-        step.start();
-        createPackage(scratch, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
-        times.compaction = secondsOf(step);
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         // Slower, not worse: every unit then starts from the master.
         c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao chung (%1); mỗi đơn vị được làm từ "
                                                     "file gốc.")
-                                         .arg(textOf(e))));
-        dropCopy();
+                                         .arg(e.text())));
+        QDir(copy).removeRecursively();
         return plain;
     }
-    return {scratch};
+    return {copy};
+}
+
+void BatchPackageCommand::stopIfQuiet(UnitWorkerProcess& worker) const
+{
+    if (!worker.over() && worker.quietMs() > static_cast<qint64>(c_.quietLimitSeconds) * 1000)
+        worker.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
 }
 
 struct BatchPackageCommand::Running {
@@ -261,7 +259,7 @@ std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std:
 {
     std::vector<Group> groups;
     const size_t n = todoRows.size();
-    if (source.folderText != scratchFolder() || n <= static_cast<size_t>(std::max(c_.groupAbove, 1)))
+    if (source.folderText != firstCopyFolder() || n <= static_cast<size_t>(std::max(c_.groupAbove, 1)))
         return groups;
     size_t size = 1;
     while (size * size < n)
@@ -292,7 +290,7 @@ void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Sour
     size_t nextGroup = 0;
     size_t next = 0;
     size_t inGroup = 0; // the group of the next unit
-    bool stop = false;
+    bool stop = c_.monitor.stopRequested();
     for (;;) {
         while (!stop && running.size() < out_.workers) {
             if (nextGroup < groups.size()) {
@@ -358,30 +356,13 @@ void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const So
 // the workers over are taken off `running`.
 void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups)
 {
-    std::vector<pollfd> fds;
-    for (const Running& r : running) {
-        if (r.process->replyFd() >= 0)
-            fds.push_back({r.process->replyFd(), POLLIN, 0});
-        if (r.process->processFd() >= 0)
-            fds.push_back({r.process->processFd(), POLLIN, 0});
-    }
-    if (::poll(fds.data(), fds.size(), kWakeEveryMs) < 0 && errno != EINTR)
-        throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    for (const pollfd& p : fds) {
-        if (!p.revents)
-            continue;
-        for (Running& r : running) {
-            if (r.process->replyFd() == p.fd)
-                r.process->onReplyReadable();
-            else if (r.process->processFd() == p.fd)
-                r.process->onProcessReadable();
-        }
-    }
-    const qint64 quietLimitMs = static_cast<qint64>(c_.quietLimitSeconds) * 1000;
+    std::vector<UnitWorkerProcess*> processes;
+    for (const Running& r : running)
+        processes.push_back(r.process.get());
+    waitForWorkerProcesses(processes, kWakeEveryMs);
     for (auto it = running.begin(); it != running.end();) {
         UnitWorkerProcess& p = *it->process;
-        if (!p.over() && p.quietMs() > quietLimitMs)
-            p.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
+        stopIfQuiet(p);
         if (!p.over()) {
             ++it;
             continue;

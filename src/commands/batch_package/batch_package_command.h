@@ -10,7 +10,7 @@
 namespace qen {
 
 class LogSink;
-class PackageScripts;
+class UnitWorkerProcess;
 class WorkMonitor;
 
 // "Tạo file cho từng đơn vị đang hiện…": for each unit given, a folder named
@@ -18,8 +18,8 @@ class WorkMonitor;
 // that "2. Open", "3.1" keeping that unit and "4. Tạo file" would leave there.
 //
 // The master is copied once into a scratch folder inside the result folder,
-// cut down to the given units in one transaction and compacted, here; each
-// unit is then made from that small copy by a worker process of its own
+// cut down to the given units in one transaction and compacted; each unit is
+// then made from that small copy, each by a worker process of its own
 // (qen10lic-unit-worker), so a unit costs what its package holds, not what the
 // master holds, and the units use every core: the embedded engine runs only
 // about two backups or restores at once inside one process, however many
@@ -50,7 +50,6 @@ public:
         QString sourceFolderText; // txtPathS
         QString resultFolderText; // txtPath
         std::vector<Unit> units;  // as the list shows them
-        PackageScripts& scripts;  // for the scratch copy's compaction
         LogSink& log;
         WorkMonitor& monitor; // Esc: no new unit is started, those under way end
         QString connectionPassword;
@@ -100,7 +99,8 @@ private:
     struct Group;
     void check() const;
     std::vector<int> sortOut();
-    Source prepareSource(const std::unordered_set<std::int64_t>& todo);
+    Source prepareSource(const std::vector<int>& todoRows);
+    void stopIfQuiet(UnitWorkerProcess& worker) const;
     void makeUnits(const std::vector<int>& todoRows, const Source& source);
     std::vector<Group> groupsOf(const std::vector<int>& todoRows, const Source& source) const;
     void start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running);
@@ -112,6 +112,7 @@ private:
     void summarize();
 
     QString scratchFolder() const;
+    QString firstCopyFolder() const;
     QString unitFolder(std::int64_t tt) const;
 
     Context c_;

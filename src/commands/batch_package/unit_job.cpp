@@ -42,6 +42,7 @@ QByteArray encodeUnitJob(const UnitJob& job)
     for (std::int64_t tt : job.group)
         group << QString::number(tt);
     field("group", group.join(u','));
+    field("first-copy", job.firstCopy ? QStringLiteral("1") : QStringLiteral("0"));
     out += kEndLine + '\n';
     return out;
 }
@@ -93,6 +94,10 @@ UnitJob decodeUnitJob(const QByteArray& text)
     job.zipThreads = take("zip-threads").toUInt(&ok);
     if (!ok || job.zipThreads == 0)
         throw Error(badJob(QStringLiteral("số luồng nén")));
+    const QString first = take("first-copy");
+    if (first != QStringLiteral("0") && first != QStringLiteral("1"))
+        throw Error(badJob(QStringLiteral("bản sao đầu")));
+    job.firstCopy = first == QStringLiteral("1");
     const QString group = take("group");
     for (const QString& tt : group.split(u',', Qt::SkipEmptyParts)) {
         job.group.push_back(tt.toLongLong(&ok));

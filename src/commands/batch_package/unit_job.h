@@ -23,6 +23,9 @@ struct UnitJob {
     // Not empty: a group copy for other units to start from, holding these
     // units; made and compacted in staging, and left there.
     std::vector<std::int64_t> group = {};
+    // The batch's first copy, from the master: when DMDV has triggers of its
+    // own, it is left uncut, and the answer notes "triggers".
+    bool firstCopy = false;
 };
 
 // The job as lines "key value", each value percent-encoded (a path may hold

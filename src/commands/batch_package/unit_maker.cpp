@@ -6,9 +6,11 @@
 #include "transaction.h"
 #include "unit_folder.h"
 #include "unit_job.h"
+#include "table_triggers.h"
 #include "unit_steps.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -68,7 +70,8 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
     cleanUp.dismiss();
 }
 
-void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
+void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor,
+                   const std::function<void(const QByteArray& key, const QString& value)>& note)
 {
     auto cleanUp = qScopeGuard([&] { QDir(job.stagingFolder).removeRecursively(); });
     QDir(job.stagingFolder).removeRecursively();
@@ -77,10 +80,26 @@ void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& mon
     TConnection cnn;
     TTransaction trans(cnn);
     TUnitDataSet units(cnn, trans);
+    QElapsedTimer step;
+    step.start();
+    const auto noteTime = [&](const QByteArray& key) {
+        note(key, QString::number(static_cast<double>(step.nsecsElapsed()) / 1e9, 'f', 3));
+        step.start();
+    };
     openCopy(job.sourceFolder, job.stagingFolder, cnn, units, job.connectionPassword, monitor);
+    noteTime("copy-seconds");
+    if (job.firstCopy) {
+        if (const int triggers = userTriggerCount(cnn, trans, QStringLiteral("DMDV")); triggers > 0) {
+            note("triggers", QString::number(triggers));
+            cleanUp.dismiss();
+            return;
+        }
+    }
     units.removeRowsAtOnce(rowsOutside(units, {job.group.begin(), job.group.end()}));
+    noteTime("cut-seconds");
     createPackage(job.stagingFolder, job.masterFolder, cnn, units, scripts, job.connectionPassword, monitor,
                   job.zipThreads);
+    noteTime("compaction-seconds");
     cleanUp.dismiss();
 }
 

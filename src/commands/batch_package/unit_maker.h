@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
 namespace qen {
 
 class PackageScripts;
@@ -15,7 +20,11 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
 
 // Makes the job's group copy in its staging folder: "2. Open" from the job's
 // source, every unit outside the group deleted in one transaction, compacted
-// by "4. Tạo file". Throws qen::Error, and leaves no staging folder, when it fails.
-void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor);
+// by "4. Tạo file". Throws qen::Error, and leaves no staging folder, when it
+// fails. Notes the seconds of each step ("copy-seconds", "cut-seconds",
+// "compaction-seconds"), and for the first copy the triggers of DMDV
+// ("triggers"), which leave it uncut.
+void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor,
+                   const std::function<void(const QByteArray& key, const QString& value)>& note);
 
 } // namespace qen

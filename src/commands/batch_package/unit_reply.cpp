@@ -8,6 +8,7 @@ const QByteArray kHello = "qen10lic-unit-worker 1";
 const QByteArray kAlive = "alive";
 const QByteArray kDone = "done";
 const QByteArray kFailed = "failed ";
+const QByteArray kNote = "note ";
 
 // Far above any real line (an engine error percent-encoded); a worker writing
 // more is not one of ours.
@@ -35,6 +36,11 @@ QByteArray done()
 QByteArray failed(const QString& why)
 {
     return kFailed + why.toUtf8().toPercentEncoding(" ") + '\n';
+}
+
+QByteArray note(const QByteArray& key, const QString& value)
+{
+    return kNote + key + ' ' + value.toUtf8().toPercentEncoding(" ") + '\n';
 }
 
 } // namespace unit_reply
@@ -78,6 +84,20 @@ void UnitReplyReader::line(const QByteArray& text)
     }
     if (text == kAlive)
         return;
+    if (text.startsWith(kNote)) {
+        const QByteArray rest = text.mid(kNote.size());
+        const qsizetype space = rest.indexOf(' ');
+        const QByteArray key = space > 0 ? rest.left(space) : QByteArray();
+        bool plain = !key.isEmpty();
+        for (char c : key)
+            plain = plain && ((c >= 'a' && c <= 'z') || c == '-');
+        if (!plain) {
+            malformed(QStringLiteral("dòng %1 không đúng dạng").arg(lines_));
+            return;
+        }
+        notes_[key] = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.mid(space + 1)));
+        return;
+    }
     if (text == kDone) {
         state_ = State::Done;
         return;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -205,6 +206,29 @@ QString UnitWorkerProcess::why() const
         return QStringLiteral("%1 sau khi báo xong").arg(ending);
     default:
         return QStringLiteral("%1 mà không báo kết quả").arg(ending);
+    }
+}
+
+void waitForWorkerProcesses(const std::vector<UnitWorkerProcess*>& processes, int timeoutMs)
+{
+    std::vector<pollfd> fds;
+    for (const UnitWorkerProcess* p : processes) {
+        if (p->replyFd() >= 0)
+            fds.push_back({p->replyFd(), POLLIN, 0});
+        if (p->processFd() >= 0)
+            fds.push_back({p->processFd(), POLLIN, 0});
+    }
+    if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
+        throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(systemText(errno)));
+    for (const pollfd& fd : fds) {
+        if (!fd.revents)
+            continue;
+        for (UnitWorkerProcess* p : processes) {
+            if (p->replyFd() == fd.fd)
+                p->onReplyReadable();
+            else if (p->processFd() == fd.fd)
+                p->onProcessReadable();
+        }
     }
 }
 

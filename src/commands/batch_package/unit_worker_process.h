@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 namespace qen {
 
 // One running worker, its job sent, its answer read as it comes. Nothing
@@ -43,6 +45,7 @@ public:
     // Once over: whether the unit is made, and else why not, in one text.
     bool made() const;
     QString why() const;
+    const std::map<QByteArray, QString>& notes() const { return reader_.notes(); }
 
 private:
     pid_t pid_ = -1;
@@ -54,5 +57,9 @@ private:
     UnitReplyReader reader_;
     QElapsedTimer quiet_;
 };
+
+// Waits until one of `processes` has something to read or has ended, or
+// `timeoutMs` has passed, and lets each take what it has.
+void waitForWorkerProcesses(const std::vector<UnitWorkerProcess*>& processes, int timeoutMs);
 
 } // namespace qen

@@ -158,7 +158,7 @@ protected:
     // One unit after the other, or that many side by side.
     qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
-        qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword, worker,
+        qen::BatchPackageCommand command({source, result, std::move(units), log, monitor, kPassword, worker,
                                           kPassword, threads, quietLimit, groupAbove});
         return command.run();
     }
@@ -353,7 +353,7 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qen::BatchPackageCommand command({source, c.resultFolder, c.units, scripts, log, monitor, kPassword, c.worker});
+        qen::BatchPackageCommand command({source, c.resultFolder, c.units, log, monitor, kPassword, c.worker});
         try {
             command.run();
             ADD_FAILURE() << "accepted";

@@ -3,9 +3,7 @@
 // The password comes on standard input, as a program would hold it.
 #include "batch_package_command.h"
 #include "engine_process.h"
-#include "ibescript_component.h"
 #include "log_sink.h"
-#include "package_scripts.h"
 #include "work_monitor.h"
 
 #include <cstdio>
@@ -36,13 +34,10 @@ int main(int argc, char* argv[])
     for (int i = 5; i < argc; ++i)
         units.push_back({std::stoll(argv[i])});
     PrintedLog log;
-    qen::TIBEScriptComponent IBEScriptCom{nullptr, QStringLiteral(ENGINE_LIBRARY)};
-    qen::PackageScripts scripts{IBEScriptCom, log, [] {}};
     const QString pw = QString::fromStdString(password);
-    scripts.setPassword(pw);
     qen::NoWorkMonitor monitor;
-    qen::BatchPackageCommand command({QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), units, scripts, log,
-                                      monitor, pw, QString::fromUtf8(argv[3]), pw,
+    qen::BatchPackageCommand command({QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), units, log, monitor, pw,
+                                      QString::fromUtf8(argv[3]), pw,
                                       static_cast<unsigned>(std::stoul(argv[4]))});
     const auto out = command.run();
     return out.failed == 0 ? 0 : 1;

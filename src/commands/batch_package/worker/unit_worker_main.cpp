@@ -140,7 +140,9 @@ int main()
         if (job.group.empty())
             qen::makeUnit(job, scripts, monitor);
         else
-            qen::makeGroupCopy(job, scripts, monitor);
+            qen::makeGroupCopy(job, scripts, monitor, [&reply](const QByteArray& key, const QString& value) {
+                reply.write(qen::unit_reply::note(key, value));
+            });
     } catch (const std::exception& e) {
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
         return kFailed;
