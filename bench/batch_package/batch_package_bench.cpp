@@ -96,10 +96,28 @@ private:
     std::thread thread_;
 };
 
+// The longest the window would have gone without a repaint: the longest time
+// between two looks at the monitor.
+class GapMonitor : public qen::WorkMonitor {
+public:
+    void pulse() override
+    {
+        if (since_.isValid())
+            longestMs = std::max(longestMs, since_.elapsed());
+        since_.start();
+    }
+    bool stopRequested() const override { return false; }
+    qint64 longestMs = 0;
+
+private:
+    QElapsedTimer since_;
+};
+
 struct BatchFigures {
     double seconds = 0;
     qen::BatchPackageCommand::Outcome outcome;
     long peakKib = 0;
+    qint64 longestGapMs = 0;
 };
 
 BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
@@ -107,7 +125,7 @@ BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, con
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
-    qen::NoWorkMonitor monitor;
+    GapMonitor monitor;
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
         units.push_back({tt});
@@ -121,6 +139,7 @@ BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, con
         f.outcome = command.run();
         f.seconds = timer.nsecsElapsed() / 1e9;
         f.peakKib = memory.peakKib();
+        f.longestGapMs = monitor.longestMs;
     }
     if (f.outcome.made != static_cast<int>(tts.size()))
         throw std::runtime_error(("batch failed: " + log.last).toStdString());
@@ -226,12 +245,13 @@ int main(int argc, char* argv[])
         getrusage(RUSAGE_CHILDREN, &children);
         std::printf("batch command: %.2f s with %u workers (%u hardware threads, MemAvailable %llu MiB)\n"
                     "  scratch copy %.2f s, its cut %.2f s, its compaction %.2f s, the units %.2f s (%.3f s a unit%s)\n"
-                    "  peak memory: program and workers together %ld KiB, largest worker %ld KiB\n",
+                    "  peak memory: program and workers together %ld KiB, largest worker %ld KiB\n"
+                    "  longest time between two looks at the window: %lld ms\n",
                     ours.seconds, ours.outcome.workers, qen::hardwareThreads(),
                     static_cast<unsigned long long>(qen::availableMemory() >> 20), t.scratchCopy, t.cut,
                     t.compaction, t.units, t.units / static_cast<double>(tts.size()),
                     static_cast<int>(tts.size()) > groupAbove ? ", group copies first" : "", ours.peakKib,
-                    children.ru_maxrss);
+                    children.ru_maxrss, static_cast<long long>(ours.longestGapMs));
         std::fflush(stdout);
         if (tools) {
             const double stock = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);

@@ -23,7 +23,6 @@
 #include <memory>
 #include <unordered_map>
 
-
 namespace qen {
 
 namespace {

@@ -19,16 +19,16 @@ class WorkMonitor;
 //
 // The master is copied once into a scratch folder inside the result folder,
 // cut down to the given units in one transaction and compacted; each unit is
-// then made from that small copy, each by a worker process of its own
-// (qen10lic-unit-worker), so a unit costs what its package holds, not what the
-// master holds, and the units use every core: the embedded engine runs only
-// about two backups or restores at once inside one process, however many
-// threads start them. With many units (groupAbove), workers first make group
-// copies of the scratch copy, each cut down to about the square root of the
-// units, and each unit starts from its group's copy. Deleting other units first is the same as deleting them
-// with the unit's own "3.1" only while a deletion does nothing but remove its
-// row: a DMDV with triggers takes the plain way, from the master for every
-// unit, and the log says so.
+// then made from that small copy, so a unit costs what its package holds, not
+// what the master holds. Every copy is made by a worker process of its own
+// (qen10lic-unit-worker), side by side: the embedded engine runs only about
+// two backups or restores at once inside one process, however many threads
+// start them. With many units (groupAbove), workers first make group copies of
+// the scratch copy, each cut down to about the square root of the units, and
+// each unit starts from its group's copy. Deleting other units first is the
+// same as deleting them with the unit's own "3.1" only while a deletion does
+// nothing but remove its row: a DMDV with triggers takes the plain way, from
+// the master for every unit, and the log says so.
 //
 // The master, the result folder's own working copy and a unit folder that
 // already holds a working copy (work done by hand, skipped) are never touched.
@@ -37,8 +37,8 @@ class WorkMonitor;
 // them) leaves nothing of its own behind and does not stop the others. The log
 // gets a start line, one line per unit, in the units' order, and a summary.
 //
-// While workers run, the calling thread waits on their pipes and reports
-// through the log and the monitor; no worker outlives run().
+// The calling thread only waits on the workers' pipes and reports through the
+// log and the monitor; no worker outlives run().
 class BatchPackageCommand {
 public:
     // A unit is taken from the master by its TT: the names the list shows may

@@ -8,7 +8,8 @@
 
 namespace qen {
 
-// What a worker is given to make one unit's folder. It travels over the
+// What a worker is given to make one unit's folder, or a copy for units to
+// start from (a group copy, the batch's first copy). It travels over the
 // worker's standard input, never its command line or environment, where
 // other users' `ps` would show the passwords.
 struct UnitJob {
