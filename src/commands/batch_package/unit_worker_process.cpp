@@ -113,16 +113,9 @@ UnitWorkerProcess::UnitWorkerProcess(const QString& program, const QByteArray& j
     ::fcntl(replyFd_, F_SETFL, ::fcntl(replyFd_, F_GETFL) | O_NONBLOCK);
     quiet_.start();
 
-    // A job is a few hundred bytes: the socket's buffer takes it at once. A
-    // worker gone already shows as its answer missing.
-    for (qsizetype at = 0; at < job.size();) {
-        const ssize_t n = ::send(jobFd_, job.constData() + at, static_cast<size_t>(job.size() - at), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        at += n;
-    }
+    ::fcntl(jobFd_, F_SETFL, ::fcntl(jobFd_, F_GETFL) | O_NONBLOCK);
+    pendingJob_ = job;
+    onJobWritable();
 }
 
 UnitWorkerProcess::~UnitWorkerProcess()
@@ -157,6 +150,24 @@ void UnitWorkerProcess::onReplyReadable()
     }
 }
 
+void UnitWorkerProcess::onJobWritable()
+{
+    while (!pendingJob_.isEmpty() && jobFd_ >= 0) {
+        const ssize_t n = ::send(jobFd_, pendingJob_.constData(), static_cast<size_t>(pendingJob_.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            pendingJob_.remove(0, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        // A worker gone already shows as its answer missing.
+        pendingJob_.clear();
+    }
+}
+
 void UnitWorkerProcess::onProcessReadable()
 {
     if (::waitpid(pid_, &status_, WNOHANG) != pid_)
@@ -165,6 +176,7 @@ void UnitWorkerProcess::onProcessReadable()
     closeFd(processFd_);
     // Its input ends with it; a worker that is over needs no more telling.
     closeFd(jobFd_);
+    pendingJob_.clear();
 }
 
 void UnitWorkerProcess::kill(const QString& why)
@@ -217,6 +229,8 @@ void waitForWorkerProcesses(const std::vector<UnitWorkerProcess*>& processes, in
             fds.push_back({p->replyFd(), POLLIN, 0});
         if (p->processFd() >= 0)
             fds.push_back({p->processFd(), POLLIN, 0});
+        if (p->jobFdToWrite() >= 0)
+            fds.push_back({p->jobFdToWrite(), POLLOUT, 0});
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
         throw Error(QStringLiteral("Lỗi khi chờ các tiến trình con: %1").arg(systemText(errno)));
@@ -224,10 +238,12 @@ void waitForWorkerProcesses(const std::vector<UnitWorkerProcess*>& processes, in
         if (!fd.revents)
             continue;
         for (UnitWorkerProcess* p : processes) {
-            if (p->replyFd() == fd.fd)
+            if (p->replyFd() == fd.fd && (fd.events & POLLIN))
                 p->onReplyReadable();
             else if (p->processFd() == fd.fd)
                 p->onProcessReadable();
+            else if (p->jobFdToWrite() == fd.fd && (fd.events & POLLOUT))
+                p->onJobWritable();
         }
     }
 }

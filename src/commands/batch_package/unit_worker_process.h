@@ -28,12 +28,15 @@ public:
     UnitWorkerProcess& operator=(const UnitWorkerProcess&) = delete;
 
     // The answer's pipe (until it ends) and the process's own descriptor
-    // (until it is reaped), or -1.
+    // (until it is reaped), or -1; the job's socket while some of the job is
+    // still to send, else -1.
     int replyFd() const { return replyFd_; }
     int processFd() const { return processFd_; }
-    // Reads what the pipe holds, or reaps the process.
+    int jobFdToWrite() const { return pendingJob_.isEmpty() ? -1 : jobFd_; }
+    // Reads what the pipe holds, reaps the process, or sends more of the job.
     void onReplyReadable();
     void onProcessReadable();
+    void onJobWritable();
 
     // Over: its answer has ended and the process is reaped.
     bool over() const { return replyFd_ < 0 && processFd_ < 0; }
@@ -54,6 +57,7 @@ private:
     int processFd_ = -1;
     int status_ = 0;
     QString killedWhy_;
+    QByteArray pendingJob_; // a large job goes as the worker reads it
     UnitReplyReader reader_;
     QElapsedTimer quiet_;
 };

@@ -14,6 +14,7 @@
 #include "unit_job.h"
 #include "unit_maker.h"
 #include "unit_worker_count.h"
+#include "unit_worker_process.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
@@ -591,6 +592,35 @@ TEST(UnitWorkerCount, FollowsTheAffinityTheUnitsAndTheFreeMemory)
     EXPECT_EQ(onTwo, std::min<std::uint64_t>(std::min(2, CPU_COUNT(&before)), held));
     EXPECT_EQ(oneUnit, 1u);
     EXPECT_EQ(qen::unitWorkerCount(100000), std::min<std::uint64_t>(static_cast<unsigned>(CPU_COUNT(&before)), held));
+}
+
+// A job larger than the socket holds (the first copy's list of every unit)
+// goes as the worker reads it: starting a worker that reads late does not
+// hold the batch's thread, and the whole job arrives.
+TEST_F(BatchPackageTest, ALargeJobGoesWithoutHoldingTheBatch)
+{
+    worker = tmp.path() + QStringLiteral("/late-worker.sh");
+    QFile script(worker);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nsleep 1\nexec \"%1\"\n").arg(QStringLiteral(UNIT_WORKER)).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    qen::UnitJob job{0, tmp.path() + QStringLiteral("/không có"), source, result + QStringLiteral("/chung"), QString(),
+                     kPassword, kPassword, 1};
+    for (qint64 tt = 1; tt <= 300000; ++tt)
+        job.group.push_back(tt);
+    const QByteArray text = qen::encodeUnitJob(job);
+    ASSERT_GT(text.size(), 2'000'000);
+    QElapsedTimer started;
+    started.start();
+    qen::UnitWorkerProcess process(worker, text);
+    EXPECT_LT(started.elapsed(), 500);
+    while (!process.over() && started.elapsed() < 30000)
+        qen::waitForWorkerProcesses({&process}, 50);
+    ASSERT_TRUE(process.over());
+    EXPECT_FALSE(process.made());
+    EXPECT_TRUE(process.why().contains(QStringLiteral("không có"))) << process.why().toStdString();
 }
 
 // The job reaches the worker as it was sent, whatever a path holds; a job
