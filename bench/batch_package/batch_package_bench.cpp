@@ -1,20 +1,21 @@
-// batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--threads T] [--folder DIR]
+// batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--workers W] [--folder DIR]
+//                     [--group-above G] [--no-tools]
 //
 // Times packages for K units in one run (the batch command) against K times
 // the stock tools' way on the same master in the same run: `cp` of the master,
 // one DELETE keeping the unit in isql-fb, `gbak -b -g -l -ig`, `gbak -c -rep -o`
-// and `zip -1`. Units are made side by side on the hardware threads the process
-// may use (at most 8; run under `taskset -c 0,1` for a two-core machine's
-// figure). Without --master a sample of N units (100,000 by default) with
-// B-byte blobs (4 KiB) is made first. Reports both totals, their ratio and the
-// batch's peak memory.
+// and `zip -1`. Units are made by worker processes side by side, as many as the
+// batch chooses for this machine (run under `taskset -c 0,1` for a two-core
+// machine's figure) or W. Without --master a sample of N units (100,000 by
+// default) with B-byte blobs (4 KiB) is made first. Reports both totals, their
+// ratio, where the batch's time went, and the peak memory of the program and
+// its workers together (sampled every 10 ms). --no-tools times the batch alone.
 #include "batch_package_command.h"
 #include "hardware_threads.h"
+#include "unit_worker_count.h"
 #include "bench_process.h"
 #include "engine_process.h"
-#include "ibescript_component.h"
 #include "log_sink.h"
-#include "package_scripts.h"
 #include "work_monitor.h"
 
 #include <QCoreApplication>
@@ -25,10 +26,14 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,31 +49,101 @@ public:
 using qen::bench::copyFresh;
 using qen::bench::runProcess;
 
-double batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
-             unsigned threads)
+// Resident memory in KiB of one process, from /proc/<pid>/status; 0 when gone.
+long residentKib(const QString& pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+// The highest sum of this process's and its children's resident memory seen
+// while it lives.
+class MemorySampler {
+public:
+    MemorySampler()
+        : thread_([this] {
+              while (!done_) {
+                  long sum = residentKib(QStringLiteral("self"));
+                  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                      QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+                      if (!children.open(QIODevice::ReadOnly))
+                          continue;
+                      for (const QByteArray& pid : children.readAll().simplified().split(' '))
+                          if (!pid.isEmpty())
+                              sum += residentKib(QString::fromLatin1(pid));
+                  }
+                  peak_ = std::max(peak_.load(), sum);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~MemorySampler()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    long peakKib() const { return peak_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<long> peak_{0};
+    std::thread thread_;
+};
+
+// The longest the window would have gone without a repaint: the longest time
+// between two looks at the monitor.
+class GapMonitor : public qen::WorkMonitor {
+public:
+    void pulse() override
+    {
+        if (since_.isValid())
+            longestMs = std::max(longestMs, since_.elapsed());
+        since_.start();
+    }
+    bool stopRequested() const override { return false; }
+    qint64 longestMs = 0;
+
+private:
+    QElapsedTimer since_;
+};
+
+struct BatchFigures {
+    double seconds = 0;
+    qen::BatchPackageCommand::Outcome outcome;
+    long peakKib = 0;
+    qint64 longestGapMs = 0;
+};
+
+BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
+                   unsigned workers, int groupAbove)
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
-    qen::TIBEScriptComponent IBEScriptCom(nullptr, QStringLiteral(ENGINE_LIBRARY));
-    qen::PackageScripts scripts(IBEScriptCom, log, [] {});
-    scripts.setPassword(kPassword);
-    qen::NoWorkMonitor monitor;
+    GapMonitor monitor;
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
         units.push_back({tt});
-    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, scripts, log, monitor, kPassword,
-                                      [] {
-                                          return std::make_unique<qen::TIBEScriptComponent>(
-                                              nullptr, QStringLiteral(ENGINE_LIBRARY));
-                                      },
-                                      kPassword, threads});
-    QElapsedTimer timer;
-    timer.start();
-    const auto out = command.run();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (out.made != static_cast<int>(tts.size()))
+    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, log, monitor, kPassword,
+                                      QStringLiteral(UNIT_WORKER), kPassword, workers, 300, groupAbove});
+    BatchFigures f;
+    {
+        MemorySampler memory;
+        QElapsedTimer timer;
+        timer.start();
+        f.outcome = command.run();
+        f.seconds = timer.nsecsElapsed() / 1e9;
+        f.peakKib = memory.peakKib();
+        f.longestGapMs = monitor.longestMs;
+    }
+    if (f.outcome.made != static_cast<int>(tts.size()))
         throw std::runtime_error(("batch failed: " + log.last).toStdString());
-    return seconds;
+    return f;
 }
 
 double stockTools(const QString& master, const QString& folder, const std::vector<qint64>& tts)
@@ -112,9 +187,18 @@ int main(int argc, char* argv[])
     int units = 100000;
     int blobBytes = 4096;
     int batchSize = 100;
-    unsigned threads = 0;
+    unsigned workers = 0;
+    int groupAbove = 2000;
+    bool tools = true;
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (args[i] == QStringLiteral("--no-tools")) {
+            tools = false;
+            --i;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            break;
         if (args[i] == QStringLiteral("--master"))
             master = args[i + 1];
         else if (args[i] == QStringLiteral("--units"))
@@ -123,8 +207,10 @@ int main(int argc, char* argv[])
             blobBytes = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--batch"))
             batchSize = args[i + 1].toInt();
-        else if (args[i] == QStringLiteral("--threads"))
-            threads = args[i + 1].toUInt();
+        else if (args[i] == QStringLiteral("--group-above"))
+            groupAbove = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--workers"))
+            workers = args[i + 1].toUInt();
         else if (args[i] == QStringLiteral("--folder"))
             folder = args[i + 1];
     }
@@ -153,16 +239,25 @@ int main(int argc, char* argv[])
                     batchSize);
         std::fflush(stdout);
 
-        const double ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, threads);
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("batch command: %.2f s (%u threads of %u hardware threads), peak memory %ld KiB\n", ours,
-                    threads ? threads : std::min(qen::platform::hardwareThreads(), qen::BatchPackageCommand::kMaxThreads),
-                    qen::platform::hardwareThreads(), usage.ru_maxrss);
+        const BatchFigures ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, workers, groupAbove);
+        const auto& t = ours.outcome.times;
+        rusage children{};
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("batch command: %.2f s with %u workers (%u hardware threads, MemAvailable %llu MiB)\n"
+                    "  scratch copy %.2f s, its cut %.2f s, its compaction %.2f s, the units %.2f s (%.3f s a unit%s)\n"
+                    "  peak memory: program and workers together %ld KiB, largest worker %ld KiB\n"
+                    "  longest time between two looks at the window: %lld ms\n",
+                    ours.seconds, ours.outcome.workers, qen::platform::hardwareThreads(),
+                    static_cast<unsigned long long>(qen::availableMemory() >> 20), t.scratchCopy, t.cut,
+                    t.compaction, t.units, t.units / static_cast<double>(tts.size()),
+                    static_cast<int>(tts.size()) > groupAbove ? ", group copies first" : "", ours.peakKib,
+                    children.ru_maxrss, static_cast<long long>(ours.longestGapMs));
         std::fflush(stdout);
-        const double tools = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);
-        std::printf("stock tools, one unit at a time: %.2f s\n", tools);
-        std::printf("ratio batch / tools: %.3f\n", ours / tools);
+        if (tools) {
+            const double stock = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);
+            std::printf("stock tools, one unit at a time: %.2f s\n", stock);
+            std::printf("ratio batch / tools: %.3f\n", ours.seconds / stock);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "batch_package_bench: %s\n", e.what());
         return 1;

@@ -276,11 +276,8 @@ TDERIREForm::Command TDERIREForm::batchPackageCommand()
     auto shown = std::make_shared<std::vector<BatchPackageCommand::Unit>>(std::move(units));
     return {[this, shown, source = ui_->txtPathS->text(), result = ui_->txtPath->text(),
              connectionPassword = settings_.connectionPassword(), scriptPassword](WorkMonitor& monitor) {
-                worker_.scripts().setPassword(scriptPassword);
-                BatchPackageCommand command({source, result, std::move(*shown), worker_.scripts(), workLog_, monitor,
-                                             connectionPassword,
-                                             [] { return std::make_unique<TIBEScriptComponent>(nullptr); },
-                                             scriptPassword});
+                BatchPackageCommand command(
+                    {source, result, std::move(*shown), workLog_, monitor, connectionPassword, QString(), scriptPassword});
                 const BatchPackageCommand::Outcome outcome = command.run();
                 if (outcome.stopped)
                     return CommandOutcome::stopped();

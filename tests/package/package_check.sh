@@ -44,11 +44,17 @@ control)
   done
   grep -qx /etc/qen10lic/qen10lic.ini "$work/control/conffiles" || fail "the settings file is not a conffile"
   [ "$(stat -c %a "$root/etc/qen10lic/qen10lic.ini")" = 644 ] || fail "the settings file is not readable by its users"
-  for f in usr/bin/qen10lic usr/bin/qen10lic-make-sample-db usr/share/applications/$id.desktop \
+  for f in usr/bin/qen10lic usr/bin/qen10lic-make-sample-db usr/lib/qen10lic/qen10lic-unit-worker \
+           usr/share/applications/$id.desktop \
            usr/share/metainfo/$id.metainfo.xml usr/share/icons/hicolor/scalable/apps/$id.svg \
            usr/share/doc/qen10lic/copyright usr/share/doc/qen10lic/changelog.gz; do
     [ -e "$root/$f" ] || fail "missing /$f"
   done
+  # The batch's worker runs from the package: given no job, it says so in its own form.
+  code=0
+  reply=$("$root/usr/lib/qen10lic/qen10lic-unit-worker" </dev/null 2>/dev/null) || code=$?
+  [ "$code" = 2 ] || fail "the worker without a job ended with $code"
+  [ "$(head -n 1 <<<"$reply")" = "qen10lic-unit-worker 1" ] || fail "the worker's answer: $reply"
   # The engine library travels inside the program, never beside it.
   [ -z "$(find "$root" -iname '*IBEScript*')" ] || fail "the engine library is a file of the package"
   ;;

@@ -1,141 +1,50 @@
 #include "batch_package_command.h"
 
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "dialogs.h"
 #include "errors.h"
 #include "hardware_threads.h"
-#include "ibescript_component.h"
 #include "log_line.h"
 #include "log_sink.h"
-#include "open_command.h"
-#include "package_scripts.h"
 #include "regular_file.h"
 #include "result_path.h"
 #include "separate_folders.h"
-#include "table_triggers.h"
-#include "transaction.h"
-#include "unit_to_keep.h"
+#include "unit_folder.h"
+#include "unit_job.h"
+#include "unit_worker_count.h"
+#include "unit_worker_process.h"
+#include "unit_worker_program.h"
 #include "work_monitor.h"
-#include "zipper.h"
 
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <algorithm>
+#include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qen {
 
 namespace {
 
-using F = TUnitDataSet::Field;
-
-// Inside the result folder, so the copies stay on one device; a leading dot
-// keeps it out of the operator's way. Only this program writes there.
+// Inside the result folder, so the copies stay on one device and a finished
+// unit moves into place by a rename; a leading dot keeps it out of the
+// operator's way. Only this program writes there.
 const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
 
-// A unit's own lines: of the engine's progress only the outcome is wanted.
-class UnitLog final : public LogSink {
-public:
-    void appendLine(const QString& line) override { lines << line; }
-    QStringList lines;
-};
+// The monitor cannot wake the wait: the window's repaint and Esc are looked
+// at this often while workers run.
+constexpr int kWakeEveryMs = 50;
 
-// "2. Open" asks nothing here: what it would show becomes the unit's error.
-class NoBoxes final : public Dialogs {
-public:
-    void showMessage(const QString& text) override { messages << text; }
-    void showError(const QString&, const QString& text) override { messages << text; }
-    bool confirm(const QString&) override { return false; }
-    QStringList messages;
-};
-
-// The scripts' lines go to `log` while this lives.
-class RedirectedLog {
-public:
-    RedirectedLog(PackageScripts& scripts, LogSink& log) : scripts_(scripts), before_(scripts.redirectLog(log)) {}
-    ~RedirectedLog() { scripts_.redirectLog(before_); }
-    RedirectedLog(const RedirectedLog&) = delete;
-    RedirectedLog& operator=(const RedirectedLog&) = delete;
-
-private:
-    PackageScripts& scripts_;
-    LogSink& before_;
-};
-
-// "2. Open" from `sourceFolder` into `folder` on the given list.
-void openCopy(const QString& sourceFolder, const QString& folder, TConnection& cnn, TUnitDataSet& units,
-              const QString& password, WorkMonitor& monitor)
+double secondsOf(const QElapsedTimer& t)
 {
-    NoBoxes boxes;
-    try {
-        runOpenCommand(sourceFolder, folder, cnn, units, boxes, password, monitor);
-    } catch (const SilentAbort&) {
-        throw Error(boxes.messages.join(QStringLiteral(" ")));
-    }
-    if (!boxes.messages.isEmpty())
-        throw Error(boxes.messages.join(QStringLiteral(" ")));
-}
-
-// "4. Tạo file" for the list open on `folder`; throws unless it made the package.
-void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
-                   PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads = 0)
-{
-    UnitLog log;
-    const RedirectedLog redirected(scripts, log);
-    Zipper zip;
-    zip.setThreadCount(zipThreads);
-    CreatePackageCommand command({folder, sourceFolder, cnn, units, scripts, zip, log, password, &monitor});
-    const CommandOutcome outcome = command.run();
-    if (!outcome.isMade()) {
-        // The last error the engine reported says more than the closing line.
-        QString why = outcome.why;
-        for (const QString& line : log.lines)
-            if (line.startsWith(QStringLiteral("Lỗi")))
-                why = line + QStringLiteral(" — ") + outcome.why;
-        throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
-    }
-}
-
-QString textOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const Error*>(&e))
-        return own->text();
-    return QString::fromUtf8(e.what());
-}
-
-// The rows of `units` whose TT is not among `keep`.
-std::vector<int> rowsOutside(const TUnitDataSet& units, const std::unordered_set<std::int64_t>& keep)
-{
-    std::vector<int> rows;
-    for (int r = 0; r < units.rowCount(); ++r) {
-        const QVariant tt = units.value(r, F::TT);
-        if (!tt.isValid() || !keep.count(tt.toLongLong()))
-            rows.push_back(r);
-    }
-    return rows;
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 
 } // namespace
 
-struct BatchPackageCommand::Result {
-    bool made = false;
-    QString error; // when not made
-};
-
 struct BatchPackageCommand::Source {
-    QString folderText;   // what each unit's "2. Open" copies from
-    bool scratch = false; // a folder of ours, removed at the end
+    QString folderText; // what each unit's "2. Open" copies from
 };
 
 BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context)) {}
@@ -143,6 +52,22 @@ BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context
 QString BatchPackageCommand::unitFolderName(std::int64_t tt)
 {
     return QString::number(tt);
+}
+
+QString BatchPackageCommand::scratchFolder() const
+{
+    return resultFolder_ + u'/' + kScratchFolderName;
+}
+
+// Beside the units' staging folders, named so that no TT can take it.
+QString BatchPackageCommand::firstCopyFolder() const
+{
+    return scratchFolder() + QStringLiteral("/chung");
+}
+
+QString BatchPackageCommand::unitFolder(std::int64_t tt) const
+{
+    return resultFolder_ + u'/' + unitFolderName(tt);
 }
 
 void BatchPackageCommand::check() const
@@ -168,252 +93,303 @@ void BatchPackageCommand::check() const
         throw Error(QStringLiteral("Unable to create directory"));
 }
 
+// Work done by hand is left as it is; the rest, in the list's order, is to do.
+std::vector<int> BatchPackageCommand::sortOut()
+{
+    std::vector<int> rows;
+    for (int k = 0; k < static_cast<int>(c_.units.size()); ++k) {
+        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+        if (QFileInfo::exists(unitFolder(tt) + u'/' + kDatabaseFileName))
+            skipped_.insert(tt);
+        else
+            rows.push_back(k);
+    }
+    return rows;
+}
+
 BatchPackageCommand::Outcome BatchPackageCommand::run()
 {
     resultFolder_ = trimFolderText(c_.resultFolderText);
     check();
+    if (c_.workerProgram.isEmpty())
+        c_.workerProgram = unitWorkerProgram();
+    else if (const QFileInfo worker(c_.workerProgram); !worker.isFile() || !worker.isExecutable())
+        throw Error(QStringLiteral("Không tìm thấy chương trình %1").arg(c_.workerProgram));
 
     const int total = static_cast<int>(c_.units.size());
     c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "
                                      "(nhấn Esc để dừng sau đơn vị đang làm)...")
                           .arg(total)
                           .arg(resultFolder_));
+    out_ = {};
+    reported_ = 0;
+    skipped_.clear();
+    results_.assign(static_cast<size_t>(total), std::nullopt);
+    const std::vector<int> todoRows = sortOut();
 
-    // Work done by hand is left as it is.
-    std::vector<int> todoRows;
-    std::unordered_set<std::int64_t> skipped;
-    std::unordered_set<std::int64_t> todo;
-    for (int k = 0; k < total; ++k) {
-        const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-        if (QFileInfo::exists(resultFolder_ + u'/' + unitFolderName(tt) + u'/' + kDatabaseFileName)) {
-            skipped.insert(tt);
+    // What a killed run left: its scratch copy, and its units half-made in staging.
+    QDir(scratchFolder()).removeRecursively();
+    const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
+    Source source{c_.sourceFolderText};
+    if (!todoRows.empty() && !c_.monitor.stopRequested())
+        source = prepareSource(todoRows);
+
+    QElapsedTimer unitsTime;
+    unitsTime.start();
+    makeUnits(todoRows, source);
+    out_.times.units = secondsOf(unitsTime);
+    reportInOrder();
+    out_.stopped = reported_ < total;
+    summarize();
+    return out_;
+}
+
+// Each unit's line in the units' order, as soon as it and those before it are over.
+void BatchPackageCommand::reportInOrder()
+{
+    const int total = static_cast<int>(c_.units.size());
+    for (; reported_ < total; ++reported_) {
+        const Unit& u = c_.units[static_cast<size_t>(reported_)];
+        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported_ + 1).arg(total).arg(u.tt);
+        if (skipped_.count(u.tt)) {
+            ++out_.skipped;
+            c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2").arg(unitFolder(u.tt), kDatabaseFileName));
+            continue;
+        }
+        const std::optional<Result>& r = results_[static_cast<size_t>(reported_)];
+        if (!r)
+            break;
+        if (r->made) {
+            ++out_.made;
+            c_.log.appendLine(head + QStringLiteral("xong"));
         } else {
-            todo.insert(tt);
-            todoRows.push_back(k);
+            ++out_.failed;
+            c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
         }
     }
+}
 
-    Outcome out;
-    Source source{c_.sourceFolderText, false};
-    if (!todo.empty() && !c_.monitor.stopRequested())
-        source = prepareSource(todo);
-    const auto dropScratch = qScopeGuard([&] {
-        if (source.scratch)
-            QDir(source.folderText).removeRecursively();
-    });
-
-    // Each unit's line in the units' order, as soon as it and those before it are over.
-    std::vector<std::optional<Result>> results(static_cast<size_t>(total));
-    int reported = 0;
-    std::mutex resultsGuard;
-    const auto report = [&] {
-        const std::lock_guard lock(resultsGuard);
-        for (; reported < total; ++reported) {
-            const Unit& u = c_.units[static_cast<size_t>(reported)];
-            const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported + 1).arg(total).arg(u.tt);
-            if (skipped.count(u.tt)) {
-                ++out.skipped;
-                c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2")
-                                             .arg(resultFolder_ + u'/' + unitFolderName(u.tt), kDatabaseFileName));
-                continue;
-            }
-            const std::optional<Result>& r = results[static_cast<size_t>(reported)];
-            if (!r)
-                break;
-            if (r->made) {
-                ++out.made;
-                c_.log.appendLine(head + QStringLiteral("xong"));
-            } else {
-                ++out.failed;
-                c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
-            }
-        }
-    };
-
-    const unsigned threads =
-        std::min<unsigned>(c_.threads ? c_.threads : std::min(platform::hardwareThreads(), kMaxThreads),
-                           static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1)));
-    if (c_.newBridge && threads > 1) {
-        makeSideBySide(todoRows, source, threads, results, resultsGuard, report);
-    } else {
-        for (int k : todoRows) {
-            report();
-            if (c_.monitor.stopRequested())
-                break;
-            const Result r = attempt(c_.units[static_cast<size_t>(k)], source, c_.scripts, c_.monitor, 0);
-            {
-                const std::lock_guard lock(resultsGuard);
-                results[static_cast<size_t>(k)] = r;
-            }
-            c_.monitor.pulse();
-        }
-    }
-    report();
-    if (reported < total) {
-        out.stopped = true;
-        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported + 1).arg(total));
-    }
-
-    const int notDone = total - out.made - out.failed - out.skipped;
+void BatchPackageCommand::summarize()
+{
+    const int total = static_cast<int>(c_.units.size());
+    if (out_.stopped)
+        c_.log.appendLine(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị %1/%2.").arg(reported_ + 1).arg(total));
+    const int notDone = total - out_.made - out_.failed - out_.skipped;
     c_.log.appendLine(QStringLiteral("Kết quả: tạo được %1, lỗi %2, bỏ qua %3%4.")
-                          .arg(out.made)
-                          .arg(out.failed)
-                          .arg(out.skipped)
+                          .arg(out_.made)
+                          .arg(out_.failed)
+                          .arg(out_.skipped)
                           .arg(notDone > 0 ? QStringLiteral(", chưa làm %1").arg(notDone) : QString()));
-    return out;
 }
 
 // One copy of the master cut down to the batch's units and compacted, for
-// every unit to start from; the master itself where that would not be the same.
-BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::unordered_set<std::int64_t>& todo)
+// every unit to start from; the master itself where that would not be the
+// same. Made by a worker too: this thread only waits and reports meanwhile.
+BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector<int>& todoRows)
 {
-    const QString scratch = resultFolder_ + u'/' + kScratchFolderName;
-    QDir(scratch).removeRecursively(); // what a killed run left
-    const Source plain{c_.sourceFolderText, false};
+    const Source plain{c_.sourceFolderText};
+    const QString copy = firstCopyFolder();
+    UnitJob job{0, c_.sourceFolderText, c_.sourceFolderText, copy, QString(), c_.connectionPassword, c_.scriptPassword,
+                platform::hardwareThreads()};
+    for (int k : todoRows)
+        job.group.push_back(c_.units[static_cast<size_t>(k)].tt);
+    job.firstCopy = true;
     try {
-        if (!QDir().mkpath(scratch))
-            throw Error(QStringLiteral("không tạo được thư mục %1").arg(scratch));
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet units(cnn, trans);
-        openCopy(c_.sourceFolderText, scratch, cnn, units, c_.connectionPassword, c_.monitor);
-        if (userTriggerCount(cnn, trans, QStringLiteral("DMDV")) > 0) {
+        UnitWorkerProcess worker(c_.workerProgram, encodeUnitJob(job));
+        while (!worker.over()) {
+            waitForWorkerProcesses({&worker}, kWakeEveryMs);
+            stopIfQuiet(worker);
+            c_.monitor.pulse();
+        }
+        if (!worker.made())
+            throw Error(worker.why());
+        const auto& notes = worker.notes();
+        const auto seconds = [&notes](const char* key) {
+            const auto it = notes.find(key);
+            return it == notes.end() ? 0.0 : it->second.toDouble();
+        };
+        out_.times = {seconds("copy-seconds"), seconds("cut-seconds"), seconds("compaction-seconds"), 0};
+        if (notes.count("triggers")) {
             c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
                                              "khi làm bằng tay (chậm hơn)."));
-            cnn.close();
-            QDir(scratch).removeRecursively();
+            QDir(copy).removeRecursively();
             return plain;
         }
-        units.removeRowsAtOnce(rowsOutside(units, todo));
-        createPackage(scratch, c_.sourceFolderText, cnn, units, c_.scripts, c_.connectionPassword, c_.monitor);
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         // Slower, not worse: every unit then starts from the master.
         c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao chung (%1); mỗi đơn vị được làm từ "
                                                     "file gốc.")
-                                         .arg(textOf(e))));
-        QDir(scratch).removeRecursively();
+                                         .arg(e.text())));
+        QDir(copy).removeRecursively();
         return plain;
     }
-    return {scratch, true};
+    return {copy};
 }
 
-BatchPackageCommand::Result BatchPackageCommand::attempt(const Unit& unit, const Source& source,
-                                                         PackageScripts& scripts, WorkMonitor& monitor,
-                                                         unsigned zipThreads)
+void BatchPackageCommand::stopIfQuiet(UnitWorkerProcess& worker) const
 {
-    try {
-        makeUnit(unit, source, scripts, monitor, zipThreads);
-        return {true, QString()};
-    } catch (const std::exception& e) {
-        return {false, textOf(e)};
-    } catch (...) {
-        return {false, QStringLiteral("lỗi không xác định")};
+    if (!worker.over() && worker.quietMs() > static_cast<qint64>(c_.quietLimitSeconds) * 1000)
+        worker.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
+}
+
+struct BatchPackageCommand::Running {
+    int k = -1;     // the unit's row, or
+    int group = -1; // the group copy's index
+    bool folderExisted = false;
+    std::unique_ptr<UnitWorkerProcess> process;
+};
+
+// A copy of the scratch copy cut down to some units, for them to start from:
+// with many units, copying the whole scratch copy and deleting all but one
+// unit from it would cost each unit what the batch holds.
+struct BatchPackageCommand::Group {
+    enum class State { Waiting, Making, Ready, Failed };
+    size_t first = 0; // of the rows to do
+    size_t end = 0;
+    QString folder;
+    std::vector<std::int64_t> tts;
+    State state = State::Waiting;
+};
+
+// Groups of about the square root of the units: each group copy then costs
+// what the batch holds, once per group, and each unit what its group holds.
+std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std::vector<int>& todoRows,
+                                                                      const Source& source) const
+{
+    std::vector<Group> groups;
+    const size_t n = todoRows.size();
+    if (source.folderText != firstCopyFolder() || n <= static_cast<size_t>(std::max(c_.groupAbove, 1)))
+        return groups;
+    size_t size = 1;
+    while (size * size < n)
+        ++size;
+    for (size_t first = 0; first < n; first += size) {
+        Group g;
+        g.first = first;
+        g.end = std::min(n, first + size);
+        g.folder = scratchFolder() + QStringLiteral("/nhom-%1").arg(groups.size() + 1);
+        for (size_t i = g.first; i < g.end; ++i)
+            g.tts.push_back(c_.units[static_cast<size_t>(todoRows[i])].tt);
+        groups.push_back(std::move(g));
     }
+    return groups;
 }
 
-// Workers take the units in order, each through a bridge and scripts of its
-// own; this thread writes the lines and keeps the window alive meanwhile. Esc
-// lets the units under way end and starts no other.
-void BatchPackageCommand::makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
-                                         std::vector<std::optional<Result>>& results, std::mutex& guard,
-                                         const std::function<void()>& report)
+// Workers take the group copies first, then the units in order, one process
+// each, so many at a time; this thread waits on their pipes, writes the lines
+// and keeps the monitor going. Esc lets the work under way end and starts no other.
+void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source)
 {
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::atomic<unsigned> running{threads};
-    std::condition_variable changed;
-    const auto finish = [&](int k, Result r) {
-        {
-            const std::lock_guard lock(guard);
-            results[static_cast<size_t>(k)] = std::move(r);
-        }
-        changed.notify_one();
-    };
-    const auto work = [&] {
-        std::unique_ptr<TIBEScriptComponent> bridge;
-        std::unique_ptr<PackageScripts> scripts;
-        UnitLog unused;
-        NoWorkMonitor none; // only the main thread may pump window events
-        QString setUpError;
-        try {
-            bridge = c_.newBridge();
-            scripts = std::make_unique<PackageScripts>(*bridge, unused, std::function<void()>());
-            scripts->setPassword(c_.scriptPassword);
-        } catch (const std::exception& e) {
-            setUpError = textOf(e);
-        }
-        while (!stop) {
-            const size_t j = next++;
-            if (j >= todo.size())
+    const unsigned rows = static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1));
+    out_.workers = c_.workers ? std::min(c_.workers, rows) : unitWorkerCount(rows);
+    // The units keep the cores busy; a few units on many cores deflate on several.
+    const unsigned zipThreads = std::max(1u, platform::hardwareThreads() / out_.workers);
+    std::vector<Group> groups = groupsOf(todoRows, source);
+    std::vector<Running> running; // killed and reaped, whatever ends this
+    size_t nextGroup = 0;
+    size_t next = 0;
+    size_t inGroup = 0; // the group of the next unit
+    bool stop = c_.monitor.stopRequested();
+    for (;;) {
+        while (!stop && running.size() < out_.workers) {
+            if (nextGroup < groups.size()) {
+                startGroup(static_cast<int>(nextGroup++), groups, source, zipThreads, running);
+                continue;
+            }
+            if (next >= todoRows.size())
                 break;
-            const int k = todo[j];
-            // One deflating thread each: the units already keep the cores busy.
-            finish(k, scripts ? attempt(c_.units[static_cast<size_t>(k)], source, *scripts, none, 1)
-                              : Result{false, setUpError});
+            while (inGroup < groups.size() && next >= groups[inGroup].end)
+                ++inGroup;
+            QString from = source.folderText;
+            if (inGroup < groups.size()) {
+                if (groups[inGroup].state == Group::State::Making)
+                    break; // its copy comes first
+                if (groups[inGroup].state == Group::State::Ready)
+                    from = groups[inGroup].folder;
+            }
+            start(todoRows[next++], from, zipThreads, running);
         }
-        scripts.reset();
-        bridge.reset();
-        --running;
-        changed.notify_one();
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(work);
-    while (running > 0) {
-        {
-            std::unique_lock lock(guard);
-            changed.wait_for(lock, std::chrono::milliseconds(30));
-        }
-        report();
+        if (running.empty())
+            break;
+        waitForWorkers(running, groups);
+        reportInOrder();
         c_.monitor.pulse();
-        if (c_.monitor.stopRequested())
-            stop = true;
+        stop = stop || c_.monitor.stopRequested();
     }
-    for (std::thread& t : workers)
-        t.join();
 }
 
-void BatchPackageCommand::makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts,
-                                   WorkMonitor& monitor, unsigned zipThreads)
+void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running)
 {
-    const QString folder = resultFolder_ + u'/' + unitFolderName(unit.tt);
-    const bool existed = QFileInfo(folder).isDir();
-    // A unit that fails leaves nothing that a later run would take for work
-    // done by hand, nor anything named like a result.
-    auto cleanUp = qScopeGuard([&] {
-        if (!existed) {
-            QDir(folder).removeRecursively();
-            return;
-        }
-        for (const QString& name : {kDatabaseFileName, kBackupFileName, kDatabaseFileName + QStringLiteral(".new"),
-                                    kPackageFileName + QStringLiteral(".part")})
-            QFile::remove(folder + u'/' + name);
-    });
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("không tạo được thư mục %1").arg(folder));
-
-    {
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet units(cnn, trans);
-        openCopy(source.folderText, folder, cnn, units, c_.connectionPassword, monitor);
-
-        // "3.1" keeping the unit as the master holds it, all at once: the copy
-        // is of no use half-pruned.
-        int row = 0;
-        for (; row < units.rowCount(); ++row) {
-            const QVariant tt = units.value(row, F::TT);
-            if (tt.isValid() && tt.toLongLong() == unit.tt)
-                break;
-        }
-        if (row == units.rowCount())
-            throw Error(QStringLiteral("file gốc không có đơn vị TT = %1").arg(unit.tt));
-        const UnitToKeep kept{unit.tt, units.value(row, F::TEN_CQ1).toString(), units.value(row, F::TEN_CQ2).toString()};
-        units.removeRowsAtOnce(rowsDeletedToKeep(units, kept));
-        createPackage(folder, c_.sourceFolderText, cnn, units, scripts, c_.connectionPassword, monitor, zipThreads);
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    const UnitJob job{tt,
+                      sourceFolder,
+                      c_.sourceFolderText,
+                      scratchFolder() + u'/' + unitFolderName(tt),
+                      unitFolder(tt),
+                      c_.connectionPassword,
+                      c_.scriptPassword,
+                      zipThreads};
+    const bool existed = QFileInfo(job.unitFolder).isDir();
+    try {
+        running.push_back({k, -1, existed, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+    } catch (const Error& e) {
+        finish(k, {false, e.text()}, existed);
     }
-    cleanUp.dismiss();
+}
+
+void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
+                                     std::vector<Running>& running)
+{
+    Group& group = groups[static_cast<size_t>(g)];
+    const UnitJob job{0,           source.folderText, c_.sourceFolderText, group.folder, QString(),
+                      c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
+    group.state = Group::State::Making;
+    try {
+        running.push_back({-1, g, false, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+    } catch (const Error&) {
+        group.state = Group::State::Failed;
+    }
+}
+
+// Until something happened, or the time to look at the monitor has come;
+// the workers over are taken off `running`.
+void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups)
+{
+    std::vector<UnitWorkerProcess*> processes;
+    for (const Running& r : running)
+        processes.push_back(r.process.get());
+    waitForWorkerProcesses(processes, kWakeEveryMs);
+    for (auto it = running.begin(); it != running.end();) {
+        UnitWorkerProcess& p = *it->process;
+        stopIfQuiet(p);
+        if (!p.over()) {
+            ++it;
+            continue;
+        }
+        if (it->group >= 0) {
+            Group& group = groups[static_cast<size_t>(it->group)];
+            group.state = p.made() ? Group::State::Ready : Group::State::Failed;
+            if (!p.made()) {
+                // Slower, not worse: its units start from the scratch copy.
+                QDir(group.folder).removeRecursively();
+                c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao cho nhóm %1 (%2); các đơn vị "
+                                                            "của nhóm được làm từ bản sao chung.")
+                                                 .arg(it->group + 1)
+                                                 .arg(p.why())));
+            }
+        } else {
+            finish(it->k, {p.made(), p.made() ? QString() : p.why()}, it->folderExisted);
+        }
+        it = running.erase(it);
+    }
+}
+
+void BatchPackageCommand::finish(int k, Result r, bool folderExisted)
+{
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    if (!r.made)
+        discardUnit(scratchFolder() + u'/' + unitFolderName(tt), unitFolder(tt), folderExisted);
+    results_[static_cast<size_t>(k)] = std::move(r);
 }
 
 } // namespace qen

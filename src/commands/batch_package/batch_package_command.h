@@ -3,9 +3,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -13,8 +10,7 @@
 namespace qen {
 
 class LogSink;
-class PackageScripts;
-class TIBEScriptComponent;
+class UnitWorkerProcess;
 class WorkMonitor;
 
 // "Tạo file cho từng đơn vị đang hiện…": for each unit given, a folder named
@@ -22,24 +18,27 @@ class WorkMonitor;
 // that "2. Open", "3.1" keeping that unit and "4. Tạo file" would leave there.
 //
 // The master is copied once into a scratch folder inside the result folder,
-// cut down to the given units in one transaction and compacted; each unit's
-// copy is then made from that small copy, so a unit costs what its package
-// holds, not what the master holds. Deleting other units first is the same as
-// deleting them with the unit's own "3.1" only while a deletion does nothing
-// but remove its row: a DMDV with triggers takes the plain way, from the
-// master for every unit, and the log says so.
+// cut down to the given units in one transaction and compacted; each unit is
+// then made from that small copy, so a unit costs what its package holds, not
+// what the master holds. Every copy is made by a worker process of its own
+// (qen10lic-unit-worker), side by side: the embedded engine runs only about
+// two backups or restores at once inside one process, however many threads
+// start them. With many units (groupAbove), workers first make group copies of
+// the scratch copy, each cut down to about the square root of the units, and
+// each unit starts from its group's copy. Deleting other units first is the
+// same as deleting them with the unit's own "3.1" only while a deletion does
+// nothing but remove its row: a DMDV with triggers takes the plain way, from
+// the master for every unit, and the log says so.
 //
 // The master, the result folder's own working copy and a unit folder that
 // already holds a working copy (work done by hand, skipped) are never touched.
-// A unit that fails leaves nothing of its own behind and does not stop the
-// others. The log gets a start line, one line per unit, in the units' order,
-// and a summary.
+// A unit is made in the scratch folder and put in place once finished; a unit
+// that fails (its worker crashed, killed, hung or answering out of form among
+// them) leaves nothing of its own behind and does not stop the others. The log
+// gets a start line, one line per unit, in the units' order, and a summary.
 //
-// Given a way to make bridges, several units are made side by side, each on a
-// thread of its own with a bridge and scripts of its own (the engine's time
-// per unit is mostly its own work on one core), while the calling thread
-// writes the log and watches the monitor for a stop. Without one,
-// one unit after the other through `scripts`. Call from one thread (the window runs it on its worker).
+// The calling thread only waits on the workers' pipes and reports through the
+// log and the monitor; no worker outlives run().
 class BatchPackageCommand {
 public:
     // A unit is taken from the master by its TT: the names the list shows may
@@ -51,29 +50,40 @@ public:
         QString sourceFolderText; // txtPathS
         QString resultFolderText; // txtPath
         std::vector<Unit> units;  // as the list shows them
-        PackageScripts& scripts;
         LogSink& log;
-        WorkMonitor& monitor; // Esc stops the run after the current unit
+        WorkMonitor& monitor; // Esc: no new unit is started, those under way end
         QString connectionPassword;
-        // Units side by side: a fresh bridge for each thread, and the script
-        // password for the scripts over it. None: one unit after the other.
-        std::function<std::unique_ptr<TIBEScriptComponent>()> newBridge = {};
+        // Empty: the program's own (unitWorkerProgram()).
+        QString workerProgram = {};
         QString scriptPassword = {};
-        unsigned threads = 0; // 0: one per hardware thread, at most kMaxThreads
+        unsigned workers = 0; // side by side; 0: as many as the machine holds (unitWorkerCount)
+        // A worker silent this long is taken for hung, stopped, and its unit failed.
+        int quietLimitSeconds = 300;
+        // More units than this start from group copies of the scratch copy.
+        int groupAbove = 2000;
     };
-    static constexpr unsigned kMaxThreads = 8;
+    // Where the time went, for the benchmark.
+    struct Times {
+        double scratchCopy = 0;
+        double cut = 0;
+        double compaction = 0;
+        double units = 0;
+    };
     struct Outcome {
         int made = 0;
         int failed = 0;
         int skipped = 0;
         bool stopped = false;
+        unsigned workers = 0;
+        Times times;
     };
 
     explicit BatchPackageCommand(Context context);
 
     // Refuses with qen::Error, before anything is made, an empty or unusable
     // result folder, the source folder as result folder, a master that is no
-    // file, no units, and a TT that two units share (they cannot share a folder).
+    // file, no units, a TT that two units share (they cannot share a folder),
+    // and a worker program that is not there.
     Outcome run();
 
     // Where a unit's files go.
@@ -81,19 +91,38 @@ public:
 
 private:
     struct Source;
+    struct Result {
+        bool made = false;
+        QString error; // when not made
+    };
+    struct Running;
+    struct Group;
     void check() const;
-    struct Result;
-    Source prepareSource(const std::unordered_set<std::int64_t>& todo);
-    void makeUnit(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
-                  unsigned zipThreads);
-    Result attempt(const Unit& unit, const Source& source, PackageScripts& scripts, WorkMonitor& monitor,
-                   unsigned zipThreads);
-    void makeSideBySide(const std::vector<int>& todo, const Source& source, unsigned threads,
-                        std::vector<std::optional<Result>>& results, std::mutex& guard,
-                        const std::function<void()>& report);
+    std::vector<int> sortOut();
+    Source prepareSource(const std::vector<int>& todoRows);
+    void stopIfQuiet(UnitWorkerProcess& worker) const;
+    void makeUnits(const std::vector<int>& todoRows, const Source& source);
+    std::vector<Group> groupsOf(const std::vector<int>& todoRows, const Source& source) const;
+    void start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running);
+    void startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
+                    std::vector<Running>& running);
+    void waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups);
+    void finish(int k, Result r, bool folderExisted);
+    void reportInOrder();
+    void summarize();
+
+    QString scratchFolder() const;
+    QString firstCopyFolder() const;
+    QString unitFolder(std::int64_t tt) const;
 
     Context c_;
     QString resultFolder_;
+    // The run's state: what is skipped, each unit's result once over, how
+    // many lines are out, the counts so far.
+    std::unordered_set<std::int64_t> skipped_;
+    std::vector<std::optional<Result>> results_;
+    int reported_ = 0;
+    Outcome out_;
 };
 
 } // namespace qen

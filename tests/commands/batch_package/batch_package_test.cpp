@@ -1,6 +1,7 @@
 // Packages for many units in one run, against what the manual way makes.
 #include "batch_package_command.h"
 #include "connection.h"
+#include "durable_file.h"
 #include "create_package_command.h"
 #include "dataset.h"
 #include "errors.h"
@@ -10,16 +11,31 @@
 #include "prune_commands.h"
 #include "sample_db.h"
 #include "transaction.h"
+#include "unit_job.h"
+#include "unit_maker.h"
+#include "unit_worker_count.h"
+#include "unit_worker_process.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <map>
+#include <thread>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +74,75 @@ QString databaseDigest(const QString& path)
         .simplified();
 }
 
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> pids;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!pid.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == parent)
+            pids.push_back(pid.toInt());
+    }
+    return pids;
+}
+
+// Whether the process has a file open below `folder`.
+bool holdsFileUnder(pid_t pid, const QString& folder)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(folder + u'/'))
+            return true;
+    }
+    return false;
+}
+
+// Gone, or a zombie nobody has reaped yet: either way it runs no more.
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// Sends `signal` once to the first child of `parent` seen at work below
+// `folder`, from a thread of its own while it lives.
+class WorkerKiller {
+public:
+    WorkerKiller(pid_t parent, QString folder, int signal)
+        : thread_([this, parent, folder = std::move(folder), signal] {
+              while (!done_ && !victim_) {
+                  for (pid_t pid : childrenOf(parent)) {
+                      if (holdsFileUnder(pid, folder)) {
+                          ::kill(pid, signal);
+                          victim_ = pid;
+                          break;
+                      }
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~WorkerKiller()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    pid_t victim() const { return victim_; }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<pid_t> victim_{0};
+    std::thread thread_;
+};
+
 class BatchPackageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,15 +156,11 @@ protected:
         scripts.setPassword(kPassword);
     }
 
-    // One unit after the other, or side by side on that many threads.
+    // One unit after the other, or that many side by side.
     qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
-        qen::BatchPackageCommand command({source, result, std::move(units), scripts, log, monitor, kPassword,
-                                          [] {
-                                              return std::make_unique<qen::TIBEScriptComponent>(
-                                                  nullptr, QStringLiteral(ENGINE_LIBRARY));
-                                          },
-                                          kPassword, threads});
+        qen::BatchPackageCommand command({source, result, std::move(units), log, monitor, kPassword, worker,
+                                          kPassword, threads, quietLimit, groupAbove});
         return command.run();
     }
 
@@ -129,6 +210,9 @@ protected:
 
     QTemporaryDir tmp;
     QString source, result;
+    QString worker = QStringLiteral(UNIT_WORKER);
+    int quietLimit = 300;
+    int groupAbove = 2000;
     QByteArray masterHash;
     RecordingLog log;
     StopFlag monitor;
@@ -164,6 +248,23 @@ TEST_F(BatchPackageTest, EachUnitGetsWhatTheManualWayMakes)
         EXPECT_TRUE(expected.contains(QStringLiteral(" %1 ").arg(tt))) << expected.toStdString();
         EXPECT_EQ(databaseDigest(unpacked(folder)), expected);
         EXPECT_EQ(databaseDigest(folder + QStringLiteral("/ZAVEZO10.E")), expected);
+    }
+}
+
+// Many units start from group copies of the scratch copy, and still get
+// what the manual way makes.
+TEST_F(BatchPackageTest, ManyUnitsGoThroughGroupCopies)
+{
+    groupAbove = 2;
+    const auto out = runBatch({{1}, {3}, {5}, {7}, {9}}, 3);
+    EXPECT_EQ(out.made, 5) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(resultEntries(), (QStringList{"1", "3", "5", "7", "9"})) << "no scratch, no group copy";
+    for (qint64 tt : {1, 3, 5, 7, 9}) {
+        SCOPED_TRACE(tt);
+        EXPECT_EQ(QDir(unitFolder(tt)).entryList(QDir::Files, QDir::Name), (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+        EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), databaseDigest(unpacked(manual)));
     }
 }
 
@@ -242,15 +343,18 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
         QString resultFolder;
         std::vector<Unit> units;
         QString expected;
+        QString worker = QStringLiteral(UNIT_WORKER);
     } cases[] = {
         {"twin TT", result, {{2}, {3}, {2}}, QStringLiteral("TT = 2 có nhiều dòng")},
         {"no units", result, {}, QStringLiteral("không có đơn vị nào")},
         {"empty result folder", QStringLiteral("  "), {{2}}, QStringLiteral("Unable to create directory")},
         {"the source folder", source + u'/', {{2}}, QString()},
+        {"no worker program", result, {{2}}, QStringLiteral("Không tìm thấy chương trình"),
+         tmp.path() + QStringLiteral("/qen10lic-unit-worker")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qen::BatchPackageCommand command({source, c.resultFolder, c.units, scripts, log, monitor, kPassword});
+        qen::BatchPackageCommand command({source, c.resultFolder, c.units, log, monitor, kPassword, c.worker});
         try {
             command.run();
             ADD_FAILURE() << "accepted";
@@ -261,6 +365,299 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
         EXPECT_EQ(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ZAVEZO10.E"});
     }
     EXPECT_EQ(fileHash(source + QStringLiteral("/ZAVEZO10.E")), masterHash);
+}
+
+// A worker that crashes, is killed or hangs fails its own unit with one
+// line; the unit's folder is not there, and the others are made as by hand.
+TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
+{
+    std::map<qint64, QString> expected;
+    for (qint64 tt : {2, 9}) {
+        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+        expected[tt] = databaseDigest(unpacked(manual));
+    }
+    const struct {
+        const char* name;
+        int signal;
+        QString logged;
+    } cases[] = {
+        {"killed", SIGKILL, QStringLiteral("bị dừng bởi tín hiệu 9")},
+        {"crashed", SIGSEGV, QStringLiteral("bị dừng bởi tín hiệu 11")},
+        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 4 giây")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Short only where a hang is awaited: a loaded machine can keep a sound worker quiet for a while.
+        quietLimit = c.signal == SIGSTOP ? 4 : 300;
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        qen::BatchPackageCommand::Outcome out;
+        pid_t victim = 0;
+        {
+            WorkerKiller killer(::getpid(), result + QStringLiteral("/.qen10lic-tam/5"), c.signal);
+            out = runBatch({{2}, {5}, {9}}, 3);
+            victim = killer.victim();
+        }
+        ASSERT_NE(victim, 0) << "no worker seen at work on TT 5";
+        EXPECT_EQ(out.made, 2) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(out.failed, 1);
+        const QStringList line = log.lines.filter(QStringLiteral("[2/3] TT 5: lỗi: "));
+        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(line.front().contains(c.logged)) << line.front().toStdString();
+        EXPECT_EQ(resultEntries(), (QStringList{"2", "9"})) << "no folder of the failed unit, no scratch";
+        EXPECT_TRUE(childrenOf(::getpid()).empty()) << "a worker outlived the batch";
+        for (qint64 tt : {2, 9}) {
+            SCOPED_TRACE(tt);
+            EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), expected[tt]);
+        }
+    }
+}
+
+// The batch takes nothing but a whole answer in form for a unit made: a
+// worker that made the unit but says so out of form has failed, and what it
+// put in place goes.
+TEST_F(BatchPackageTest, AnAnswerOutOfFormFailsTheUnitAndLeavesNothing)
+{
+    const QString real = QStringLiteral(UNIT_WORKER);
+    const struct {
+        const char* name;
+        QString script; // the real worker's answer, spoilt
+        QString logged;
+    } cases[] = {
+        {"last line cut", QStringLiteral("\"%1\" | head -c -1").arg(real), QStringLiteral("dòng cuối bị cắt")},
+        {"cut short", QStringLiteral("\"%1\" | head -n 1").arg(real), QStringLiteral("mà không báo kết quả")},
+        {"unknown last line", QStringLiteral("\"%1\" | sed 's/^done$/xong/'").arg(real),
+         QStringLiteral("không đúng dạng (dòng")},
+        {"a line after the last", QStringLiteral("\"%1\"; echo alive").arg(real),
+         QStringLiteral("còn dòng sau dòng kết quả")},
+        {"no first line", QStringLiteral("\"%1\" | tail -n +2").arg(real), QStringLiteral("dòng đầu không phải")},
+        {"done, then a failing exit", QStringLiteral("\"%1\"; exit 4").arg(real),
+         QStringLiteral("kết thúc với mã 4 sau khi báo xong")},
+        {"no answer at all", QStringLiteral("exit 0"), QStringLiteral("kết thúc với mã 0 mà không báo kết quả")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        worker = tmp.path() + QStringLiteral("/worker.sh");
+        QFile script(worker);
+        script.remove();
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\n" + c.script + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const auto out = runBatch({{5}});
+        EXPECT_EQ(out.made, 0) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(out.failed, 1);
+        const QStringList line = log.lines.filter(QStringLiteral("[1/1] TT 5: lỗi: "));
+        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(line.front().contains(c.logged)) << line.front().toStdString();
+        EXPECT_TRUE(resultEntries().isEmpty()) << resultEntries().join(' ').toStdString();
+    }
+}
+
+// Killed in the middle, the batch's workers end within a second by
+// themselves; what the run left is either a finished unit or nothing in
+// sight, and the next run makes the rest.
+TEST_F(BatchPackageTest, TheProgramKilledLeavesNoWorkerAndTheNextRunCleansUp)
+{
+    const QStringList tts{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(BATCH_RUN_CHILD), QStringList{source, result, QStringLiteral(UNIT_WORKER), "3"} + tts);
+    ASSERT_TRUE(child.waitForStarted());
+    child.write((kPassword + u'\n').toUtf8());
+    ASSERT_TRUE(child.waitForBytesWritten());
+    child.closeWriteChannel();
+
+    // Once a worker is at work on its unit.
+    std::vector<pid_t> workers;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        workers = childrenOf(static_cast<pid_t>(child.processId()));
+        bool atWork = false;
+        for (pid_t pid : workers)
+            atWork = atWork || holdsFileUnder(pid, result + QStringLiteral("/.qen10lic-tam"));
+        if (atWork && workers.size() > 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(workers.size(), 1u) << "the batch never had its workers at work";
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (pid_t pid : workers)
+        EXPECT_TRUE(ended(pid)) << "worker " << pid << " outlived the batch";
+
+    // In sight: finished units only.
+    for (const QString& name : QDir(result).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(QDir(result + u'/' + name).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+        int rc = -1;
+        runTool(QStringLiteral("unzip"), {"-tq", result + u'/' + name + QStringLiteral("/QEN10LIC.ZIP")}, &rc);
+        EXPECT_EQ(rc, 0);
+    }
+
+    std::vector<Unit> units;
+    for (const QString& tt : tts)
+        units.push_back({tt.toLongLong()});
+    const auto out = runBatch(units, 3);
+    EXPECT_EQ(out.failed, 0) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(out.made + out.skipped, 9);
+    EXPECT_EQ(resultEntries(), tts) << "the scratch folder is gone";
+    for (const QString& tt : tts)
+        EXPECT_EQ(QDir(result + u'/' + tt).entryList(QDir::Files, QDir::Name),
+                  (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+}
+
+// A unit whose last flushes fail keeps no package and no working copy where
+// the operator looks: not one renamed into place in staging before the
+// failing flush, not one put in the unit's folder.
+TEST_F(BatchPackageTest, AUnitFailingAtItsLastFlushesLeavesNoPackage)
+{
+    const QString staging = result + QStringLiteral("/.qen10lic-tam/5");
+    const struct {
+        const char* name;
+        bool folderThere; // with a note of the operator's and an old package
+        std::function<bool(qen::Flushed, const QString&, bool packageFlushed)> fails;
+    } cases[] = {
+        {"the folder after the package's rename", false,
+         [&](qen::Flushed what, const QString& path, bool packageFlushed) {
+             return what == qen::Flushed::Folder && packageFlushed && path == staging;
+         }},
+        {"the result folder after the unit's move", false,
+         [&](qen::Flushed what, const QString& path, bool) { return what == qen::Flushed::Folder && path == result; }},
+        {"the unit's own folder after the move", true,
+         [&](qen::Flushed what, const QString& path, bool) {
+             return what == qen::Flushed::Folder && path == unitFolder(5);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(result).removeRecursively();
+        if (c.folderThere) {
+            ASSERT_TRUE(QDir().mkpath(unitFolder(5)));
+            for (const char* name : {"/ghi-chu.txt", "/QEN10LIC.ZIP"}) {
+                QFile f(unitFolder(5) + QString::fromLatin1(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("old");
+            }
+        }
+        bool packageFlushed = false;
+        bool failed = false;
+        qen::setFlushObserver([&](qen::Flushed what, const QString& path) {
+            packageFlushed = packageFlushed || (what == qen::Flushed::File && path.endsWith(QStringLiteral(".part")));
+            if (!failed && c.fails(what, path, packageFlushed)) {
+                failed = true;
+                throw qen::Error(QStringLiteral("Không ghi được xuống thiết bị: ") + path);
+            }
+        });
+        const auto noObserver = qScopeGuard([] { qen::setFlushObserver({}); });
+        qen::NoWorkMonitor none;
+        const qen::UnitJob job{5, source, source, staging, unitFolder(5), kPassword, kPassword, 1};
+        EXPECT_THROW(qen::makeUnit(job, scripts, none), qen::Error);
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(QFileInfo::exists(staging));
+        if (c.folderThere)
+            EXPECT_EQ(QDir(unitFolder(5)).entryList(QDir::Files), QStringList{"ghi-chu.txt"});
+        else
+            EXPECT_FALSE(QFileInfo::exists(unitFolder(5)));
+    }
+}
+
+// As many workers as the cores the program may run on, as `taskset` gives
+// them, and no more than the units or what free memory holds.
+TEST(UnitWorkerCount, FollowsTheAffinityTheUnitsAndTheFreeMemory)
+{
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &two);
+            ++n;
+        }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
+    const unsigned onTwo = qen::unitWorkerCount(100);
+    const unsigned oneUnit = qen::unitWorkerCount(1);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+
+    const std::uint64_t held = std::max<std::uint64_t>(1, qen::availableMemory() / qen::kUnitWorkerMemory);
+    ASSERT_GT(qen::availableMemory(), 0u);
+    EXPECT_EQ(onTwo, std::min<std::uint64_t>(std::min(2, CPU_COUNT(&before)), held));
+    EXPECT_EQ(oneUnit, 1u);
+    EXPECT_EQ(qen::unitWorkerCount(100000), std::min<std::uint64_t>(static_cast<unsigned>(CPU_COUNT(&before)), held));
+}
+
+// A job larger than the socket holds (the first copy's list of every unit)
+// goes as the worker reads it: starting a worker that reads late does not
+// hold the batch's thread, and the whole job arrives.
+TEST_F(BatchPackageTest, ALargeJobGoesWithoutHoldingTheBatch)
+{
+    worker = tmp.path() + QStringLiteral("/late-worker.sh");
+    QFile script(worker);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nsleep 1\nexec \"%1\"\n").arg(QStringLiteral(UNIT_WORKER)).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    qen::UnitJob job{0, tmp.path() + QStringLiteral("/không có"), source, result + QStringLiteral("/chung"), QString(),
+                     kPassword, kPassword, 1};
+    for (qint64 tt = 1; tt <= 300000; ++tt)
+        job.group.push_back(tt);
+    const QByteArray text = qen::encodeUnitJob(job);
+    ASSERT_GT(text.size(), 2'000'000);
+    QElapsedTimer started;
+    started.start();
+    qen::UnitWorkerProcess process(worker, text);
+    EXPECT_LT(started.elapsed(), 500);
+    while (!process.over() && started.elapsed() < 30000)
+        qen::waitForWorkerProcesses({&process}, 50);
+    ASSERT_TRUE(process.over());
+    EXPECT_FALSE(process.made());
+    EXPECT_TRUE(process.why().contains(QStringLiteral("không có"))) << process.why().toStdString();
+}
+
+// The job reaches the worker as it was sent, whatever a path holds; a job
+// out of form is refused.
+TEST(UnitJob, TravelsWholeAndOnlyInForm)
+{
+    const qen::UnitJob job{-42,
+                           QStringLiteral("/gốc\nhai dòng"),
+                           QStringLiteral("/a b%20c"),
+                           QStringLiteral("/kết quả/.qen10lic-tam/-42"),
+                           QStringLiteral("/kết quả/-42"),
+                           QStringLiteral(" pass word "),
+                           QStringLiteral("x\ny"),
+                           3};
+    const QByteArray text = qen::encodeUnitJob(job);
+    EXPECT_TRUE(qen::holdsWholeUnitJob(text));
+    const qen::UnitJob back = qen::decodeUnitJob(text);
+    EXPECT_EQ(back.tt, job.tt);
+    EXPECT_EQ(back.sourceFolder, job.sourceFolder);
+    EXPECT_EQ(back.masterFolder, job.masterFolder);
+    EXPECT_EQ(back.stagingFolder, job.stagingFolder);
+    EXPECT_EQ(back.unitFolder, job.unitFolder);
+    EXPECT_EQ(back.connectionPassword, job.connectionPassword);
+    EXPECT_EQ(back.scriptPassword, job.scriptPassword);
+    EXPECT_EQ(back.zipThreads, 3u);
+
+    const QByteArray spoilt[] = {
+        text.left(text.size() - 4),                   // no "end"
+        text + "tt 1\n",                              // something after it
+        QByteArray(text).replace("tt -42\n", ""),     // a key missing
+        QByteArray(text).replace("tt -42\n", "tt -42\ntt 7\n"),
+        QByteArray(text).replace("tt -42", "tt x"),
+        QByteArray(text).replace("qen10lic-unit-job 1", "qen10lic-unit-job 2"),
+        QByteArray(text).replace("end\n", "colour blue\nend\n"),
+    };
+    for (const QByteArray& bad : spoilt)
+        EXPECT_THROW(qen::decodeUnitJob(bad), qen::Error) << bad.toStdString();
 }
 
 } // namespace

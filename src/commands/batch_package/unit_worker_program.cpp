@@ -1,0 +1,30 @@
+#include "unit_worker_program.h"
+
+#include "errors.h"
+#include "virtual_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qen {
+
+namespace {
+
+const QString kWorkerName = QStringLiteral("qen10lic-unit-worker");
+
+} // namespace
+
+QString unitWorkerProgram()
+{
+    const QString folder = executableFolder();
+    const QString beside = folder + u'/' + kWorkerName;
+    const QString installed = QDir::cleanPath(folder + QStringLiteral("/../lib/qen10lic/") + kWorkerName);
+    for (const QString& path : {beside, installed}) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable())
+            return path;
+    }
+    throw Error(QStringLiteral("Không tìm thấy chương trình %1 (cần ở %2 hoặc %3)").arg(kWorkerName, beside, installed));
+}
+
+} // namespace qen
