@@ -23,11 +23,7 @@ PackageOutput::PackageOutput(const std::string& path)
     functions_.zopen64_file = &PackageOutput::openCallback;
     functions_.zread_file = &PackageOutput::readCallback;
     functions_.zwrite_file = &PackageOutput::writeCallback;
-    functions_.ztell64_file = &PackageOutput::tellCallback;
-    functions_.zseek64_file = &PackageOutput::seekCallback;
     functions_.zclose_file = &PackageOutput::closeCallback;
-    functions_.zerror_file = &PackageOutput::errorCallback;
-    functions_.opaque = this;
 }
 
 bool PackageOutput::writeAll(const void* data, size_t size)
@@ -83,40 +79,13 @@ voidpf PackageOutput::openCallback(voidpf opaque, const void*, int)
 
 uLong PackageOutput::writeCallback(voidpf opaque, voidpf, const void* buf, uLong size)
 {
-    auto* self = static_cast<PackageOutput*>(opaque);
-    return self->writeAll(buf, size) ? size : 0;
+    return self<PackageOutput>(opaque).writeAll(buf, size) ? size : 0;
 }
 
 // minizip reads back only when appending, which we never do.
 uLong PackageOutput::readCallback(voidpf opaque, voidpf, void*, uLong)
 {
-    static_cast<PackageOutput*>(opaque)->lastError_ = std::make_error_code(std::errc::bad_file_descriptor);
-    return 0;
-}
-
-ZPOS64_T PackageOutput::tellCallback(voidpf opaque, voidpf)
-{
-    auto* self = static_cast<PackageOutput*>(opaque);
-    std::uint64_t position = 0;
-    if (const std::error_code error = self->file_.seek(0, platform::File::Origin::Current, &position)) {
-        self->lastError_ = error;
-        return static_cast<ZPOS64_T>(-1);
-    }
-    return static_cast<ZPOS64_T>(position);
-}
-
-long PackageOutput::seekCallback(voidpf opaque, voidpf, ZPOS64_T offset, int origin)
-{
-    auto* self = static_cast<PackageOutput*>(opaque);
-    platform::File::Origin from = platform::File::Origin::Begin;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        from = platform::File::Origin::Current;
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        from = platform::File::Origin::End;
-    if (const std::error_code error = self->file_.seek(static_cast<std::int64_t>(offset), from)) {
-        self->lastError_ = error;
-        return -1;
-    }
+    self<PackageOutput>(opaque).lastError_ = std::make_error_code(std::errc::bad_file_descriptor);
     return 0;
 }
 
@@ -124,11 +93,6 @@ long PackageOutput::seekCallback(voidpf opaque, voidpf, ZPOS64_T offset, int ori
 int PackageOutput::closeCallback(voidpf, voidpf)
 {
     return 0;
-}
-
-int PackageOutput::errorCallback(voidpf opaque, voidpf)
-{
-    return static_cast<PackageOutput*>(opaque)->lastError_.value();
 }
 
 } // namespace qen

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace qen::platform {
 
@@ -20,6 +21,12 @@ struct CopyResult {
     Step step = Step::Read;
     std::string path; // the file the failed step was at
     std::error_code error;
+
+    static CopyResult finished(Outcome how) { return {how, Step::Read, {}, {}}; }
+    static CopyResult failed(Step at, std::string file, std::error_code why)
+    {
+        return {Outcome::Failed, at, std::move(file), why};
+    }
 };
 
 // Copies a file to a path that must not exist yet. The copy is written under a

@@ -62,18 +62,6 @@ private:
     off_t onDevice_ = 0;
 };
 
-CopyResult finished(CopyResult::Outcome outcome)
-{
-    CopyResult result;
-    result.outcome = outcome;
-    return result;
-}
-
-CopyResult failed(CopyResult::Step step, const std::string& path, std::error_code error)
-{
-    return {CopyResult::Outcome::Failed, step, path, error};
-}
-
 // In-kernel copy first; plain read/write where the file system refuses it.
 CopyResult copyContent(int in, int out, off_t size, const std::string& from, const std::string& temp,
                        const CopyProgress& progress)
@@ -96,26 +84,26 @@ CopyResult copyContent(int in, int out, off_t size, const std::string& from, con
         wrote(done);
     }
     if (done == size)
-        return finished(CopyResult::Outcome::Copied);
+        return CopyResult::finished(CopyResult::Outcome::Copied);
     if (::lseek(in, done, SEEK_SET) < 0)
-        return failed(CopyResult::Step::Read, from, lastSystemError());
+        return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
     if (::lseek(out, done, SEEK_SET) < 0)
-        return failed(CopyResult::Step::Write, temp, lastSystemError());
+        return CopyResult::failed(CopyResult::Step::Write, temp, lastSystemError());
     std::vector<char> buf(1 << 20);
     for (size_t sinceChunk = 0;;) {
         const ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return failed(CopyResult::Step::Read, from, lastSystemError());
+            return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
         if (n == 0)
-            return finished(CopyResult::Outcome::Copied);
+            return CopyResult::finished(CopyResult::Outcome::Copied);
         for (ssize_t off = 0; off < n;) {
             const ssize_t w = ::write(out, buf.data() + off, static_cast<size_t>(n - off));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                return failed(CopyResult::Step::Write, temp,
+                return CopyResult::failed(CopyResult::Step::Write, temp,
                               w < 0 ? lastSystemError() : std::make_error_code(std::errc::no_space_on_device));
             off += w;
         }
@@ -215,7 +203,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     if (result.outcome == CopyResult::Outcome::Copied) {
         while (::fsync(out.fd) != 0) {
             if (errno != EINTR) {
-                result = failed(CopyResult::Step::Flush, temp, lastSystemError());
+                result = CopyResult::failed(CopyResult::Step::Flush, temp, lastSystemError());
                 break;
             }
         }
@@ -225,20 +213,20 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     if (result.outcome == CopyResult::Outcome::Copied) {
         std::error_code error;
         if (!putInPlace(temp, to, error))
-            result = error ? failed(CopyResult::Step::Write, to, error)
-                           : finished(CopyResult::Outcome::TargetExists);
+            result = error ? CopyResult::failed(CopyResult::Step::Write, to, error)
+                           : CopyResult::finished(CopyResult::Outcome::TargetExists);
     }
     ::unlink(temp.c_str());
     const int closed = ::close(out.fd);
     out.fd = -1;
     if (closed != 0 && result.outcome == CopyResult::Outcome::Copied) {
         // Too late to take the name back from a copy that did not reach the device.
-        result = failed(CopyResult::Step::Write, to, lastSystemError());
+        result = CopyResult::failed(CopyResult::Step::Write, to, lastSystemError());
         ::unlink(to.c_str());
     }
     if (result.outcome == CopyResult::Outcome::Copied) {
         if (const std::error_code error = flushFolder(folderOf(to)))
-            result = failed(CopyResult::Step::Flush, folderOf(to), error);
+            result = CopyResult::failed(CopyResult::Step::Flush, folderOf(to), error);
     }
     return result;
 }

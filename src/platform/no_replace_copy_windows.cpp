@@ -39,18 +39,6 @@ private:
 constexpr size_t kChunkBytes = size_t(32) << 20;
 constexpr DWORD kBufferBytes = DWORD(1) << 20;
 
-CopyResult finished(CopyResult::Outcome outcome)
-{
-    CopyResult result;
-    result.outcome = outcome;
-    return result;
-}
-
-CopyResult failed(CopyResult::Step step, const std::string& path, std::error_code error)
-{
-    return {CopyResult::Outcome::Failed, step, path, error};
-}
-
 // Progress counts what was written: Windows has no call to send part of a
 // file to the device and wait for it, short of flushing it all.
 CopyResult copyContent(HANDLE in, HANDLE out, std::int64_t size, const std::string& from, const std::string& temp,
@@ -61,15 +49,15 @@ CopyResult copyContent(HANDLE in, HANDLE out, std::int64_t size, const std::stri
     for (size_t sinceChunk = 0;;) {
         DWORD n = 0;
         if (!::ReadFile(in, buf.data(), kBufferBytes, &n, nullptr))
-            return failed(CopyResult::Step::Read, from, lastSystemError());
+            return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
         if (n == 0)
-            return finished(CopyResult::Outcome::Copied);
+            return CopyResult::finished(CopyResult::Outcome::Copied);
         for (DWORD off = 0; off < n;) {
             DWORD w = 0;
             if (!::WriteFile(out, buf.data() + off, n - off, &w, nullptr))
-                return failed(CopyResult::Step::Write, temp, lastSystemError());
+                return CopyResult::failed(CopyResult::Step::Write, temp, lastSystemError());
             if (w == 0)
-                return failed(CopyResult::Step::Write, temp, std::make_error_code(std::errc::no_space_on_device));
+                return CopyResult::failed(CopyResult::Step::Write, temp, std::make_error_code(std::errc::no_space_on_device));
             off += w;
         }
         done += n;
@@ -164,21 +152,21 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         if (::FlushFileBuffers(out.get()))
             notifyFlushed(Flushed::File, temp);
         else
-            result = failed(CopyResult::Step::Flush, temp, lastSystemError());
+            result = CopyResult::failed(CopyResult::Step::Flush, temp, lastSystemError());
     }
     // Closed before it is renamed: a file open without delete sharing cannot be.
     // A copy starting in that moment may take it for an orphan; the move then
     // fails and says so, and nothing is lost but this copy.
     if (!out.close() && result.outcome == CopyResult::Outcome::Copied)
-        result = failed(CopyResult::Step::Write, temp, lastSystemError());
+        result = CopyResult::failed(CopyResult::Step::Write, temp, lastSystemError());
     if (result.outcome == CopyResult::Outcome::Copied) {
         // Without MOVEFILE_REPLACE_EXISTING a file of that name stays; write-through
         // returns once the new name is on the device.
         if (!::MoveFileExW(wideText(temp).c_str(), wideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = ::GetLastError();
             result = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
-                         ? finished(CopyResult::Outcome::TargetExists)
-                         : failed(CopyResult::Step::Write, to, {static_cast<int>(error), std::system_category()});
+                         ? CopyResult::finished(CopyResult::Outcome::TargetExists)
+                         : CopyResult::failed(CopyResult::Step::Write, to, {static_cast<int>(error), std::system_category()});
         }
     }
     if (result.outcome != CopyResult::Outcome::Copied) {
@@ -186,7 +174,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         return result;
     }
     if (const std::error_code error = flushFolder(folderOf(to)))
-        return failed(CopyResult::Step::Flush, folderOf(to), error);
+        return CopyResult::failed(CopyResult::Step::Flush, folderOf(to), error);
     return result;
 }
 

@@ -220,16 +220,18 @@ TDERIREForm::Command TDERIREForm::openCommand()
 
 TDERIREForm::Command TDERIREForm::keepSelectedUnitCommand()
 {
-    auto job = std::make_shared<PruneJob>(PruneJob::keepSelectedUnit(qdmdv));
-    if (job->empty())
-        return {};
-    return {[this, job](WorkMonitor& monitor) { return job->run(workLog_, monitor); },
-            [job](const CommandWorker::End&) { job->finish(); }};
+    return pruneCommand(PruneJob::keepSelectedUnit(qdmdv));
 }
 
 TDERIREForm::Command TDERIREForm::deleteSelectedUnitCommand()
 {
-    auto job = std::make_shared<PruneJob>(PruneJob::deleteSelectedUnit(qdmdv));
+    return pruneCommand(PruneJob::deleteSelectedUnit(qdmdv));
+}
+
+// The deletions on the worker, the list brought in line on the window's thread.
+TDERIREForm::Command TDERIREForm::pruneCommand(PruneJob prepared)
+{
+    auto job = std::make_shared<PruneJob>(std::move(prepared));
     if (job->empty())
         return {};
     return {[this, job](WorkMonitor& monitor) { return job->run(workLog_, monitor); },

@@ -27,6 +27,7 @@ class TDERIREForm;
 namespace qen {
 
 class Dialogs;
+class PruneJob;
 class WorkMonitor;
 
 // The program's one window: the unit list, the two folder fields, the five
@@ -92,6 +93,7 @@ private:
     Command openCommand();
     Command keepSelectedUnitCommand();
     Command deleteSelectedUnitCommand();
+    Command pruneCommand(PruneJob prepared);
     Command createPackageCommand();
     Command batchPackageCommand();
 

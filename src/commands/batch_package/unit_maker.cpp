@@ -21,6 +21,14 @@ namespace {
 
 using F = TUnitDataSet::Field;
 
+// What a killed run left there goes first.
+void makeEmptyFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("không tạo được thư mục %1").arg(folder));
+}
+
 // "3.1" keeping the unit as the copy holds it (the first row of its TT).
 UnitToKeep unitToKeep(const TUnitDataSet& units, std::int64_t tt)
 {
@@ -39,9 +47,7 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
     const bool existed = QFileInfo(job.unitFolder).isDir();
     // Whatever fails, a package renamed into place in staging included.
     auto cleanUp = qScopeGuard([&] { discardUnit(job.stagingFolder, job.unitFolder, existed); });
-    QDir(job.stagingFolder).removeRecursively();
-    if (!QDir().mkpath(job.stagingFolder))
-        throw Error(QStringLiteral("không tạo được thư mục %1").arg(job.stagingFolder));
+    makeEmptyFolder(job.stagingFolder);
     {
         TConnection cnn;
         TTransaction trans(cnn);
@@ -60,9 +66,7 @@ void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& mon
                    const std::function<void(const QByteArray& key, const QString& value)>& note)
 {
     auto cleanUp = qScopeGuard([&] { QDir(job.stagingFolder).removeRecursively(); });
-    QDir(job.stagingFolder).removeRecursively();
-    if (!QDir().mkpath(job.stagingFolder))
-        throw Error(QStringLiteral("không tạo được thư mục %1").arg(job.stagingFolder));
+    makeEmptyFolder(job.stagingFolder);
     TConnection cnn;
     TTransaction trans(cnn);
     TUnitDataSet units(cnn, trans);
