@@ -64,8 +64,13 @@ void checkPackageRecords(const QString& packagePath, const QString& entryName)
     const ZPOS64_T before = kLocalHeaderBytes + ZPOS64_T(nameBytes.size()) + ZPOS64_T(localExtra);
     QByteArray local;
     QFile file(packagePath);
-    if (data >= before && file.open(QIODevice::ReadOnly) && file.seek(qint64(data - before)))
+    // A file the system cannot read is not a broken package: say what the system said.
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Không đọc được file %1: %2").arg(packagePath, file.errorString()));
+    if (data >= before && file.seek(qint64(data - before)))
         local = file.read(qint64(kLocalHeaderBytes) + nameBytes.size());
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Không đọc được file %1: %2").arg(packagePath, file.errorString()));
     if (!local.startsWith(QByteArray("PK\x03\x04", 4)) || local.mid(kLocalHeaderBytes) != nameBytes)
         broken(packagePath, QStringLiteral("đầu mục %1 không khớp với danh mục của file").arg(entryName));
 }

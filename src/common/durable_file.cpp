@@ -80,10 +80,19 @@ void flushFolder(const QString& folder)
 
 void renameDurably(const QString& from, const QString& to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(source.constData(), target.constData()) != 0)
         throw Error(QStringLiteral("Không đổi được tên %1 thành %2: %3")
                         .arg(from, to, QString::fromStdString(std::generic_category().message(errno))));
-    flushFolder(QFileInfo(to).absolutePath());
+    try {
+        flushFolder(QFileInfo(to).absolutePath());
+    } catch (const Error& e) {
+        if (std::rename(target.constData(), source.constData()) == 0 || ::unlink(target.constData()) == 0)
+            throw;
+        throw Error(QStringLiteral("%1; file %2 vẫn còn đó nhưng có thể không còn sau khi mất điện")
+                        .arg(e.text(), to));
+    }
 }
 
 void setFlushObserver(FlushObserver o)

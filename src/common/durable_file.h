@@ -18,7 +18,11 @@ void flushFile(const QString& path);
 // The folder's entries, so that a file created, renamed or linked in it keeps
 // its name after a power loss.
 void flushFolder(const QString& folder);
-// Renames a flushed file over `to` in the same folder, then flushes that folder.
+// Renames a flushed file over `to` in the same folder, then flushes that
+// folder. When the folder cannot be flushed, the rename is taken back before
+// the error goes out (renamed back, or `to` removed), so a name that may not
+// last is never left standing under a failure; what `to` held before is gone
+// either way.
 void renameDurably(const QString& from, const QString& to);
 
 // Seen after each successful flush, in order; tests record them to check what

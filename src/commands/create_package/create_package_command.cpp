@@ -18,7 +18,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace qen {
 
@@ -157,9 +159,10 @@ void CreatePackageCommand::run()
         throw;
     }
     if (std::rename(QFile::encodeName(restored).constData(), QFile::encodeName(working).constData()) != 0) {
+        const QString why = QString::fromStdString(std::generic_category().message(errno));
         removeStalePackage();
-        notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
-                    .arg(working, restored));
+        notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2: %3. Dữ liệu vẫn nằm nguyên trong %1")
+                    .arg(working, restored, why));
         return;
     }
     try {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 namespace qen {
@@ -33,7 +34,9 @@ struct Fd {
 // Small enough that a window fed by onChunk stays alive on a slow disk.
 constexpr size_t kChunkBytes = size_t(32) << 20;
 
-bool copyContent(int in, int out, off_t size, const std::function<void()>& onChunk)
+// 0 once the whole file is copied; otherwise the error, `reading` telling
+// whether the source gave it.
+int copyContent(int in, int out, off_t size, const std::function<void()>& onChunk, bool& reading)
 {
     // In-kernel copy first; plain read/write where the file system refuses it.
     off_t done = 0;
@@ -49,24 +52,30 @@ bool copyContent(int in, int out, off_t size, const std::function<void()>& onChu
             onChunk();
     }
     if (done == size)
-        return true;
-    if (::lseek(in, done, SEEK_SET) < 0 || ::lseek(out, done, SEEK_SET) < 0)
-        return false;
+        return 0;
+    reading = true;
+    if (::lseek(in, done, SEEK_SET) < 0)
+        return errno;
+    reading = false;
+    if (::lseek(out, done, SEEK_SET) < 0)
+        return errno;
     std::vector<char> buf(1 << 20);
     for (size_t sinceChunk = 0;;) {
         const ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            return false;
+        if (n < 0) {
+            reading = true;
+            return errno;
+        }
         if (n == 0)
-            return true;
+            return 0;
         for (ssize_t off = 0; off < n;) {
             const ssize_t w = ::write(out, buf.data() + off, static_cast<size_t>(n - off));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                return false;
+                return w < 0 ? errno : EIO;
             off += w;
         }
         sinceChunk += static_cast<size_t>(n);
@@ -116,43 +125,78 @@ void removeOrphanedCopies(const QString& target)
 
 } // namespace
 
-bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk)
+bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void()>& onChunk, QString* why)
 {
+    const auto failed = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    const auto systemText = [](int err) { return QString::fromStdString(std::generic_category().message(err)); };
+    // A missing file or folder is the caller's to tell in its own words.
+    const auto missing = [](int err) { return err == ENOENT || err == ENOTDIR; };
+
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     Fd in{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
-        return false;
+        return missing(errno) ? false : failed(QStringLiteral("không đọc được %1: %2").arg(from, systemText(errno)));
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(in.fd, &st) != 0)
+        return failed(QStringLiteral("không đọc được %1: %2").arg(from, systemText(errno)));
+    if (!S_ISREG(st.st_mode))
         return false;
 
     removeOrphanedCopies(to);
     QByteArray temp = target + kTemporarySuffix + "XXXXXX";
     Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0)
-        return false;
-    ::flock(out.fd, LOCK_EX); // held until closed: this copy is alive
+        return missing(errno) ? false
+                              : failed(QStringLiteral("không tạo được file trong thư mục %1: %2")
+                                           .arg(QFileInfo(to).absolutePath(), systemText(errno)));
+    const QString tempPath = QFile::decodeName(temp);
+    // Held until closed: this copy is alive. Nobody else locks a name this
+    // fresh for longer than a look, so the wait is short.
+    ::flock(out.fd, LOCK_EX);
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
-    bool ok = copyContent(in.fd, out.fd, st.st_size, onChunk);
+    bool reading = false;
+    if (const int err = copyContent(in.fd, out.fd, st.st_size, onChunk, reading)) {
+        ::unlink(temp.constData());
+        return failed(QStringLiteral("không %1 được %2: %3")
+                          .arg(reading ? QStringLiteral("đọc") : QStringLiteral("ghi"), reading ? from : tempPath,
+                               systemText(err)));
+    }
     // On the device before it takes its name, and the name after it took it:
     // the list opens on it next and the operator works on it from then on.
     // It stays open, and so locked, until it has its name.
     try {
-        if (ok)
-            flushFile(out.fd, QFile::decodeName(temp));
-        ok = ok && putInPlace(temp, target);
+        flushFile(out.fd, tempPath);
+    } catch (const Error& e) {
         ::unlink(temp.constData());
-        ok = ::close(out.fd) == 0 && ok;
-        out.fd = -1;
-        if (ok)
-            flushFolder(QFileInfo(to).absolutePath());
-    } catch (const Error&) {
-        ::unlink(temp.constData());
-        return false;
+        return failed(e.text());
     }
-    return ok;
+    if (!putInPlace(temp, target)) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        if (err == EEXIST)
+            return false; // the file there stays as it is
+        return failed(QStringLiteral("không đổi được tên %1 thành %2: %3").arg(tempPath, to, systemText(err)));
+    }
+    ::unlink(temp.constData());
+    const int closed = ::close(out.fd);
+    const int closeError = errno;
+    out.fd = -1;
+    try {
+        if (closed != 0)
+            throw Error(QStringLiteral("không ghi được %1: %2").arg(to, systemText(closeError)));
+        flushFolder(QFileInfo(to).absolutePath());
+    } catch (const Error& e) {
+        // A name that may not outlast a power loss is no working copy to build on.
+        ::unlink(target.constData());
+        return failed(e.text());
+    }
+    return true;
 }
 
 } // namespace qen

@@ -45,13 +45,18 @@ void runOpenCommand(const QString& sourceFolderText, const QString& resultFolder
         QDir().mkpath(resultFolder); // a failure shows as the missing working copy below
 
     // Work done on an existing working copy is kept.
+    QString copyError;
     if (notAFile.isEmpty() && !QFileInfo::exists(workingPath))
-        copyFileNoReplace(masterPath, workingPath, [&] { monitor.pulse(); });
+        copyFileNoReplace(masterPath, workingPath, [&] { monitor.pulse(); }, &copyError);
 
     cnn.close();
 
     if (!QFileInfo::exists(workingPath)) {
-        dialogs.showMessage(QStringLiteral("File: ") + workingPath + QStringLiteral(" không có"));
+        // A disk that failed under the copy is named, not taken for a missing file.
+        dialogs.showMessage(copyError.isEmpty()
+                                ? QStringLiteral("File: ") + workingPath + QStringLiteral(" không có")
+                                : QStringLiteral("Không sao chép được %1 thành %2: %3")
+                                      .arg(masterPath, workingPath, copyError));
         throw SilentAbort();
     }
 

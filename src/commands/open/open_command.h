@@ -22,7 +22,8 @@ class WorkMonitor;
 //   it is, nothing copied, and on.
 // - Empty result folder text: Error("Unable to create directory").
 // - Working copy still missing: message "File: <working> không có", then
-//   SilentAbort with the connection closed.
+//   SilentAbort with the connection closed; when the copy failed on the disk
+//   (reading, writing, flushing, naming), the message names that instead.
 // - Client library, engine and dataset errors come out as they are; a dataset
 //   error leaves the connection open.
 // monitor.pulse() runs after each piece of the copy.
