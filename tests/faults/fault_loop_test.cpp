@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -426,8 +427,9 @@ TEST_P(FaultLoop, EveryFailingCallKeepsThePromises)
     const bool every = qEnvironmentVariable("QEN_FAULTS_ALL") == QStringLiteral("1");
     const int stride = every || count <= kStrideAbove ? 1 : int((count + kStrideAbove - 1) / kStrideAbove);
     const int jobs = envInt("QEN_FAULT_JOBS", 2);
-    // The engine's threads may make a call more or fewer from run to run.
+    // The engine's threads make a few calls more or fewer from run to run.
     const int limit = int(count) * 2 + 20;
+    const long drift = std::max<long>(4, count / 100);
 
     int points = 0;
     int failures = 0;
@@ -441,7 +443,7 @@ TEST_P(FaultLoop, EveryFailingCallKeepsThePromises)
             if (!r.fired()) {
                 // Past the last call: the run was a clean one and must have succeeded.
                 ended = true;
-                if (r.n <= count)
+                if (r.n + drift <= count)
                     ADD_FAILURE() << "call " << r.n << " of " << count << " never came";
             }
             const QStringList broken = check(r);

@@ -106,6 +106,19 @@ bool putInPlace(const QByteArray& temp, const QByteArray& target)
 
 const QByteArray kTemporarySuffix = ".copying-";
 
+// The lock that marks a copy as alive, waited for a second at most.
+bool lockAlive(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true; // a file system without locks: nothing marks orphans there either
+        ::usleep(10000);
+    }
+    return false;
+}
+
 // A copy that a killed run left behind: its writer held a lock on it while it
 // lived, so a temporary file nobody holds is an orphan. One still being
 // written by another run keeps its lock and stays.
@@ -155,9 +168,13 @@ bool copyFileNoReplace(const QString& from, const QString& to, const std::functi
                               : failed(QStringLiteral("không tạo được file trong thư mục %1: %2")
                                            .arg(QFileInfo(to).absolutePath(), systemText(errno)));
     const QString tempPath = QFile::decodeName(temp);
-    // Held until closed: this copy is alive. Nobody else locks a name this
-    // fresh for longer than a look, so the wait is short.
-    ::flock(out.fd, LOCK_EX);
+    // Held until closed: this copy is alive. Another run looking for orphans
+    // holds a name this fresh for a moment at most, then removes it; a copy
+    // whose file went that way could not take its name anyway.
+    if (!lockAlive(out.fd)) {
+        ::unlink(temp.constData());
+        return failed(QStringLiteral("file %1 bị một lần chạy khác giữ").arg(tempPath));
+    }
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
     bool reading = false;
