@@ -11,10 +11,12 @@
 #   memory to the end of the process on purpose;
 # - the runtime need not come first (verify_asan_link_order=0): the fault loop
 #   and the window tests preload a library of their own into the program;
-# - ThreadSanitizer's reports from inside Firebird's libraries and from the
-#   toolkit's children started with vfork are theirs, not ours, and are
-#   suppressed (tools/tsan.supp); its lock-order checker is off, as Firebird
-#   holds more read locks at once than it can follow; it runs with address
+# - ThreadSanitizer's reports from inside Firebird's libraries and the
+#   toolkit's are theirs, not ours, and are suppressed (tools/tsan.supp); a
+#   child the toolkit starts (QProcess forks a threaded process) is let live
+#   (die_after_fork=0); its lock-order checker is off, as Firebird
+#   holds more read locks at once than it can follow, and so are thread
+#   leaks, as Firebird leaves threads of its plugins behind; it runs with address
 #   randomisation off, which its memory layout needs on kernels with many
 #   random bits.
 set -euo pipefail
@@ -39,7 +41,7 @@ cmake --build "$dir" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:detect_deadlocks=0:halt_on_error=0:exitcode=66"
+export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:detect_deadlocks=0:report_thread_leaks=0:die_after_fork=0:halt_on_error=0:exitcode=66"
 run=()
 [ "$kind" = thread ] && run=(setarch "$(uname -m)" -R)
 cd "$dir"
