@@ -18,6 +18,9 @@ public:
     MinizipFile& operator=(const MinizipFile&) = delete;
 
     zlib_filefunc64_def* functions() { return &functions_; }
+    // The system's error of the last call that failed; none when minizip
+    // gave up on what it read.
+    const std::error_code& lastError() const { return lastError_; }
 
 protected:
     MinizipFile();

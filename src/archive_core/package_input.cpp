@@ -13,8 +13,12 @@ PackageInput::PackageInput()
 voidpf PackageInput::openCallback(voidpf opaque, const void* filename, int)
 {
     PackageInput& in = self<PackageInput>(opaque);
-    if (filename == nullptr || in.file_.open(static_cast<const char*>(filename), platform::File::Mode::Read))
+    if (filename == nullptr)
         return nullptr;
+    if (const std::error_code error = in.file_.open(static_cast<const char*>(filename), platform::File::Mode::Read)) {
+        in.lastError_ = error;
+        return nullptr;
+    }
     return opaque;
 }
 

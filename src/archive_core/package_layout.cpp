@@ -3,6 +3,7 @@
 #include "file.h"
 #include "package_failure.h"
 #include "package_input.h"
+#include "system_error_text.h"
 
 #include <unzip.h>
 #include <zlib.h>
@@ -21,12 +22,20 @@ constexpr int kLocalHeaderBytes = 30; // before the name
     throw PackageFailure("File nén " + packagePath + " bị hỏng: " + why);
 }
 
+// A file the system cannot read is not a broken package: say what the system said.
+[[noreturn]] void unreadable(const std::string& packagePath, const std::error_code& error)
+{
+    throw PackageFailure("Không đọc được file " + packagePath + ": " + platform::systemText(error));
+}
+
 } // namespace
 
 void checkPackageLayout(const std::string& packagePath, const std::string& entryName)
 {
     PackageInput input;
     std::unique_ptr<void, int (*)(unzFile)> zip(unzOpen2_64(packagePath.c_str(), input.functions()), unzClose);
+    if (!zip && input.lastError())
+        unreadable(packagePath, input.lastError());
     if (!zip)
         broken(packagePath, "không đọc được như một file ZIP");
 
@@ -66,9 +75,17 @@ void checkPackageLayout(const std::string& packagePath, const std::string& entry
     std::string local(kLocalHeaderBytes + nameBytes.size(), '\0');
     size_t got = 0;
     platform::File file;
-    const bool read = data >= before && !file.open(packagePath, platform::File::Mode::Read)
-                      && !file.seek(static_cast<std::int64_t>(data - before), platform::File::Origin::Begin)
-                      && !file.read(local.data(), local.size(), got);
+    if (const std::error_code error = file.open(packagePath, platform::File::Mode::Read))
+        unreadable(packagePath, error);
+    bool read = false;
+    if (data >= before) {
+        if (const std::error_code error =
+                file.seek(static_cast<std::int64_t>(data - before), platform::File::Origin::Begin))
+            unreadable(packagePath, error);
+        if (const std::error_code error = file.read(local.data(), local.size(), got))
+            unreadable(packagePath, error);
+        read = true;
+    }
     local.resize(read ? got : 0);
     if (local.size() != kLocalHeaderBytes + nameBytes.size() || local.compare(0, 4, std::string("PK\x03\x04", 4)) != 0
         || local.compare(kLocalHeaderBytes, std::string::npos, nameBytes) != 0)

@@ -44,10 +44,19 @@ void flushFolder(const QString& folder)
 
 void renameDurably(const QString& from, const QString& to)
 {
-    if (const std::error_code error = platform::replaceFile(from.toStdString(), to.toStdString()))
+    const std::string source = from.toStdString();
+    const std::string target = to.toStdString();
+    if (const std::error_code error = platform::replaceFile(source, target))
         throw Error(QStringLiteral("Không đổi được tên %1 thành %2: %3")
                         .arg(from, to, QString::fromStdString(platform::systemText(error))));
-    flushFolder(QFileInfo(to).absolutePath());
+    try {
+        flushFolder(QFileInfo(to).absolutePath());
+    } catch (const Error& e) {
+        if (!platform::replaceFile(target, source) || !platform::removeFile(target))
+            throw;
+        throw Error(QStringLiteral("%1; file %2 vẫn còn đó nhưng có thể không còn sau khi mất điện")
+                        .arg(e.text(), to));
+    }
 }
 
 void setFlushObserver(FlushObserver o)

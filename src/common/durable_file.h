@@ -23,7 +23,11 @@ void flushFolder(const QString& folder);
 // `progress(bytesOnDevice, size)` can tell how far a slow device is.
 void flushFile(const QString& path, const std::function<void(qint64 done, qint64 total)>& progress);
 
-// Renames a flushed file over `to` in the same folder, then flushes that folder.
+// Renames a flushed file over `to` in the same folder, then flushes that
+// folder. When the folder cannot be flushed, the rename is taken back before
+// the error goes out (renamed back, or `to` removed), so a name that may not
+// last is never left standing under a failure; what `to` held before is gone
+// either way.
 void renameDurably(const QString& from, const QString& to);
 
 // Seen after each successful flush, in order; tests record them to check what

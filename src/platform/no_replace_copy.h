@@ -11,9 +11,9 @@ namespace qen::platform {
 struct CopyResult {
     enum class Outcome {
         Copied,
-        NotStarted,   // the source cannot be opened or is no file; no temporary file could be made
+        NotStarted,   // the source or the target's folder is missing, or the source is no file
         TargetExists, // the target came into being meanwhile and stays as it was
-        Failed,       // reading, writing or flushing failed: see step, path and error
+        Failed,       // opening, reading, writing or flushing failed: see step, path and error
     };
     enum class Step { Read, Write, Flush };
 

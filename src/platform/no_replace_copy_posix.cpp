@@ -143,6 +143,25 @@ bool putInPlace(const std::string& temp, const std::string& target, std::error_c
 }
 
 
+// A missing file or folder is the caller's to tell in its own words.
+bool missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The lock that marks a copy as alive, waited for a second at most.
+bool lockAlive(int fd)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true; // a file system without locks: nothing marks orphans there either
+        ::usleep(10000);
+    }
+    return false;
+}
+
 // A copy that a killed run left behind: its writer held a lock on it while it
 // lived, so a temporary file nobody holds is an orphan. One still being
 // written by another run keeps its lock and stays.
@@ -174,17 +193,27 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
 {
     Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0)
-        return {};
+        return missing(errno) ? CopyResult{} : CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(in.fd, &st) != 0)
+        return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
+    if (!S_ISREG(st.st_mode))
         return {};
 
     removeOrphanedCopies(to);
     std::string temp = to + kCopyingSuffix + "XXXXXX";
     Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
     if (out.fd < 0)
-        return {};
-    ::flock(out.fd, LOCK_EX); // held until closed: this copy is alive
+        return missing(errno) ? CopyResult{}
+                              : CopyResult::failed(CopyResult::Step::Write, folderOf(to), lastSystemError());
+    // Held until closed: this copy is alive. Another run looking for orphans
+    // holds a name this fresh for a moment at most, then removes it; a copy
+    // whose file went that way could not take its name anyway.
+    if (!lockAlive(out.fd)) {
+        ::unlink(temp.c_str());
+        return CopyResult::failed(CopyResult::Step::Write, temp,
+                                  std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
     // The working copy is changed later, whatever the master's own mode.
     ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
 
@@ -225,8 +254,11 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         ::unlink(to.c_str());
     }
     if (result.outcome == CopyResult::Outcome::Copied) {
-        if (const std::error_code error = flushFolder(folderOf(to)))
+        if (const std::error_code error = flushFolder(folderOf(to))) {
+            // A name that may not outlast a power loss is no working copy to build on.
             result = CopyResult::failed(CopyResult::Step::Flush, folderOf(to), error);
+            ::unlink(to.c_str());
+        }
     }
     return result;
 }

@@ -99,6 +99,13 @@ void removeOrphanedCopies(const std::string& target)
 }
 
 // Made anew, never opened over another file; held open without delete sharing.
+// A missing file or folder is the caller's to tell in its own words.
+bool missing()
+{
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 HANDLE createTemporary(const std::string& to, std::string& temp)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -124,7 +131,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     Handle in(::CreateFileW(wideText(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid())
-        return {};
+        return missing() ? CopyResult{} : CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
     BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -135,7 +142,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     // Made writable whatever the master's attributes: the working copy is changed later.
     Handle out(createTemporary(to, temp));
     if (!out.valid())
-        return {};
+        return missing() ? CopyResult{} : CopyResult::failed(CopyResult::Step::Write, folderOf(to), lastSystemError());
 
     CopyResult result;
     try {

@@ -6,6 +6,7 @@
 #include "script_library_provisioning.h"
 #include "settings.h"
 #include "startup_dialogs.h"
+#include "termination_signals.h"
 #include "visual_style.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int runProgram(StartupDialogs& dialogs)
 {
     // The desktop entry's name: the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("vn.qen10.qen10lic"));
+    TerminationSignals endOnSignal;
     if (!settingsUsable(dialogs))
         return 1;
 
@@ -70,6 +72,7 @@ int runProgram(StartupDialogs& dialogs)
     }
     dialogs.setOwner(window.get());
     window->show();
+    endOnSignal.endWith(window.get());
     return QApplication::exec();
 }
 

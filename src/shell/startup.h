@@ -32,6 +32,8 @@ private:
 // 4. the main window, which loads the library (failure: the "Application
 //    Error" box, exit code 1); every later box is owned by it;
 // 5. the message loop until the window closes.
+// Throughout, SIGTERM, SIGINT and SIGHUP end it as the close button would
+// (see TerminationSignals; main blocks them before any thread starts).
 int runProgram(StartupDialogs& dialogs);
 
 } // namespace qen

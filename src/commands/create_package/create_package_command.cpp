@@ -13,6 +13,7 @@
 #include "result_path.h"
 #include "script_watch.h"
 #include "separate_folders.h"
+#include "system_error_text.h"
 #include "work_monitor.h"
 #include "zipper.h"
 
@@ -20,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
+#include <system_error>
 
 namespace qen {
 
@@ -189,10 +190,10 @@ void CreatePackageCommand::checkRestored()
 bool CreatePackageCommand::replaceWorkingCopy()
 {
     // Onto the working copy, which is there: Windows' rename would refuse.
-    if (platform::replaceFile(restored_.toStdString(), working_.toStdString())) {
+    if (const std::error_code error = platform::replaceFile(restored_.toStdString(), working_.toStdString())) {
         removeStalePackage();
-        notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2. Dữ liệu vẫn nằm nguyên trong %1")
-                    .arg(working_, restored_));
+        notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2: %3. Dữ liệu vẫn nằm nguyên trong %1")
+                    .arg(working_, restored_, QString::fromStdString(platform::systemText(error))));
         return false;
     }
     try {

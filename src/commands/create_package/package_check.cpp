@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "errors.h"
 #include "package_records.h"
 #include "transaction.h"
 
@@ -14,15 +15,20 @@ void checkPackage(const QString& packagePath, const QString& entryName)
 
 void checkDatabaseOpens(const QString& databasePath, const QString& password)
 {
-    TConnection connection;
-    connection.setDatabase(databasePath);
-    connection.setPassword(password);
-    connection.open();
-    TTransaction transaction(connection);
-    TUnitDataSet units(connection, transaction);
-    units.open();
-    units.close();
-    connection.close();
+    try {
+        TConnection connection;
+        connection.setDatabase(databasePath);
+        connection.setPassword(password);
+        connection.open();
+        TTransaction transaction(connection);
+        TUnitDataSet units(connection, transaction);
+        units.open();
+        units.close();
+        connection.close();
+    } catch (const Error& e) {
+        // The engine's text alone ("Table unknown") does not say which file.
+        throw Error(QStringLiteral("file %1 không mở được danh sách đơn vị: %2").arg(databasePath, e.text()));
+    }
 }
 
 } // namespace qen

@@ -12,7 +12,7 @@ namespace qen {
 void checkPackage(const QString& packagePath, const QString& entryName);
 
 // Attaches to the database file and opens the unit list over it, then lets
-// go of it again. Throws qen::Error with the engine's text.
+// go of it again. Throws qen::Error naming the file, with the engine's text.
 void checkDatabaseOpens(const QString& databasePath, const QString& password);
 
 } // namespace qen

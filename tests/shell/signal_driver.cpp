@@ -1,0 +1,126 @@
+// Preloaded into the program (LD_PRELOAD) to bring its real window to the
+// moment a test sends it a signal. QEN_DRIVER_SOURCE and QEN_DRIVER_RESULT
+// are typed into the two folder fields; QEN_DRIVER_STEP says how far to go:
+//   "start"   the window is up: prints "READY" and waits;
+//   "open"    clicks "2. Open": prints "OPENED|<rows>" and waits;
+//   "missing" the same on a source folder without a master: Open's box;
+//   "package" clicks "2. Open" then "4. Tạo file"; at the backup's first line
+//             prints "PACKAGING" and, inside the command, waits until the
+//             window has noted the close asked for meanwhile ("DEFERRED"),
+//             then lets the command run on.
+// "LOG|<line>" for each line of the log as the program ends, then "ENDED".
+// A box is printed as "BOX|<text>" and left for the program to deal with.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString& line)
+{
+    QByteArray bytes = line.toUtf8();
+    bytes.replace('\n', "\\n");
+    std::printf("%s\n", bytes.constData());
+    std::fflush(stdout);
+}
+
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == QStringLiteral("TDERIREForm"))
+            return w;
+    return nullptr;
+}
+
+QPointer<QPlainTextEdit> theLog;
+
+void waitForTheDeferredClose()
+{
+    const QString line = QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong.");
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && !theLog->toPlainText().contains(line))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    print(theLog->toPlainText().contains(line) ? QStringLiteral("DEFERRED") : QStringLiteral("NOT_DEFERRED"));
+}
+
+// A command runs on after its click, on the window's worker; the window is
+// back when its buttons are. Events run meanwhile, signals among them.
+void waitForCommand(QWidget* window)
+{
+    auto* button = window->findChild<QWidget*>(QStringLiteral("Button3"));
+    QDeadlineTimer deadline(120000);
+    while (button && !button->isEnabled() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void workTheWindow(QWidget* window)
+{
+    theLog = window->findChild<QPlainTextEdit*>(QStringLiteral("mLog"));
+    window->findChild<QObject*>(QStringLiteral("txtPathS"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_SOURCE"));
+    window->findChild<QObject*>(QStringLiteral("txtPath"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_RESULT"));
+    const QString step = qEnvironmentVariable("QEN_DRIVER_STEP");
+    if (step == QStringLiteral("start")) {
+        print(QStringLiteral("READY"));
+        return;
+    }
+    window->findChild<QAbstractButton*>(QStringLiteral("Button3"))->click();
+    waitForCommand(window);
+    auto* rows = window->findChild<QWidget*>(QStringLiteral("DBGridEh1"))->findChild<QAbstractItemView*>();
+    if (step == QStringLiteral("open") || step == QStringLiteral("missing")) {
+        print(QStringLiteral("OPENED|%1").arg(rows && rows->model() ? rows->model()->rowCount() : -1));
+        return;
+    }
+    QObject::connect(theLog, &QPlainTextEdit::textChanged, window, [] {
+        static bool once = false;
+        if (once || !theLog->toPlainText().contains(QStringLiteral("gbak:")))
+            return;
+        once = true;
+        print(QStringLiteral("PACKAGING"));
+        waitForTheDeferredClose();
+    });
+    window->findChild<QAbstractButton*>(QStringLiteral("btChap_nhan"))->click();
+    waitForCommand(window);
+    print(QStringLiteral("PACKAGED"));
+}
+
+void startDriving()
+{
+    auto* boxes = new QTimer(qApp);
+    QObject::connect(boxes, &QTimer::timeout, boxes, [] {
+        static QPointer<QWidget> seen;
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box != seen) {
+            seen = box;
+            print(QStringLiteral("BOX|%1").arg(box->text()));
+        }
+    });
+    boxes->start(50);
+
+    auto* window = new QTimer(qApp);
+    QObject::connect(window, &QTimer::timeout, window, [window] {
+        if (QWidget* form = mainWindow()) {
+            window->stop();
+            workTheWindow(form);
+        }
+    });
+    window->start(50);
+
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        if (theLog)
+            for (const QString& line : theLog->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+                print(QStringLiteral("LOG|") + line);
+        print(QStringLiteral("ENDED"));
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriving)
