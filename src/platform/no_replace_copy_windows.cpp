@@ -106,6 +106,14 @@ bool missing()
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+bool isFolder(const std::string& path)
+{
+    const DWORD error = ::GetLastError(); // kept for the caller's lastSystemError()
+    const DWORD attributes = ::GetFileAttributesW(wideText(path).c_str());
+    ::SetLastError(error);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 HANDLE createTemporary(const std::string& to, std::string& temp)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -130,8 +138,12 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
 {
     Handle in(::CreateFileW(wideText(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!in.valid())
-        return missing() ? CopyResult{} : CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
+    if (!in.valid()) {
+        // A folder does not open as a file at all: it is no file to copy, not a failing disk.
+        if (missing() || isFolder(from))
+            return {};
+        return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
+    }
     BY_HANDLE_FILE_INFORMATION info {};
     if (::GetFileType(in.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(in.get(), &info)
         || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
