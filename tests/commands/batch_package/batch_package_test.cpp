@@ -383,7 +383,9 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
         QString logged;
     } cases[] = {
         {"killed", SIGKILL, QStringLiteral("bị dừng bởi tín hiệu 9")},
-        {"crashed", SIGSEGV, QStringLiteral("bị dừng bởi tín hiệu 11")},
+        // An abort rather than a segmentation fault: the sanitizers catch the
+        // latter themselves and turn it into an exit code.
+        {"crashed", SIGABRT, QStringLiteral("bị dừng bởi tín hiệu 6")},
         {"hung", SIGSTOP, QStringLiteral("không báo gì trong 4 giây")},
     };
     for (const auto& c : cases) {
