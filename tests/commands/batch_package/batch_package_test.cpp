@@ -386,12 +386,14 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
         // An abort rather than a segmentation fault: the sanitizers catch the
         // latter themselves and turn it into an exit code.
         {"crashed", SIGABRT, QStringLiteral("bị dừng bởi tín hiệu 6")},
-        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 4 giây")},
+        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 15 giây")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Short only where a hang is awaited: a loaded machine can keep a sound worker quiet for a while.
-        quietLimit = c.signal == SIGSTOP ? 4 : 300;
+        // Short only where a hang is awaited, and even then long enough for a
+        // sound worker between two signs of life on a loaded machine (a CI run
+        // saw one quiet for over 4 s).
+        quietLimit = c.signal == SIGSTOP ? 15 : 300;
         QDir(result).removeRecursively();
         log.lines.clear();
         qen::BatchPackageCommand::Outcome out;
