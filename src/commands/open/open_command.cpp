@@ -19,17 +19,41 @@
 
 namespace qen {
 
+namespace {
+
+// The copy's progress lines, at least every few seconds while it moves, are
+// the monitor's signs of life too: a batch worker copying a large master to
+// a slow device is busy, not hung.
+class PulsingLog final : public LogSink {
+public:
+    PulsingLog(LogSink* log, WorkMonitor& monitor) : log_(log), monitor_(monitor) {}
+    void appendLine(const QString& line) override
+    {
+        if (log_)
+            log_->appendLine(line);
+        monitor_.pulse();
+    }
+
+private:
+    LogSink* log_;
+    WorkMonitor& monitor_;
+};
+
+} // namespace
+
 void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
-                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor&, LogSink* log)
+                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
+                    LogSink* log)
 {
     OpenJob job = OpenJob::check(sourceFolderText, resultFolderText, qdmdv, dialogs);
     qdmdv.close();
-    const CommandOutcome outcome = job.prepare(cnn, qdmdv, password, log);
+    PulsingLog lines(log, monitor);
+    const CommandOutcome outcome = job.prepare(cnn, qdmdv, password, &lines);
     if (outcome.isFailed()) {
         dialogs.showMessage(outcome.why);
         throw SilentAbort();
     }
-    job.finish(qdmdv, log);
+    job.finish(qdmdv, &lines);
 }
 
 OpenJob OpenJob::check(const QString& sourceFolderText, const QString& resultFolderText, TUnitDataSet& units,
