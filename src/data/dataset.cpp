@@ -553,6 +553,9 @@ void TUnitDataSet::runRemoval(RowRemoval& plan, const std::function<bool(int)>& 
 {
     if (plan.empty() || (goOn && !goOn(0)))
         return;
+    // Counted as it goes: summing the groups done at each step would cost each
+    // row what the list holds.
+    int done = plan.rowsDone();
     for (; plan.groupsDone < plan.groups.size(); ++plan.groupsDone) {
         const RowRemoval::Group& g = plan.groups[plan.groupsDone];
         try {
@@ -561,8 +564,9 @@ void TUnitDataSet::runRemoval(RowRemoval& plan, const std::function<bool(int)>& 
             plan.failed = true;
             throw;
         }
+        done += static_cast<int>(g.rows.size());
         const bool last = plan.groupsDone + 1 == plan.groups.size();
-        if (goOn && !last && !goOn(plan.rowsDone() + static_cast<int>(g.rows.size()))) {
+        if (goOn && !last && !goOn(done)) {
             ++plan.groupsDone;
             break;
         }
