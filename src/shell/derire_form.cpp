@@ -65,10 +65,9 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     commandControls_ = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
                         ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1};
     // Enter on a focused button presses it, as Space does (the operators' habit).
-    const std::initializer_list<QPushButton*> buttons = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan,
-                                                         ui_->Button4};
-    for (QPushButton* button : buttons)
-        button->installEventFilter(this);
+    for (QWidget* control : commandControls_)
+        if (auto* button = qobject_cast<QPushButton*>(control))
+            button->installEventFilter(this);
 
     ui_->txtPathS->setFocus();
 }
@@ -88,12 +87,7 @@ void TDERIREForm::run(Command (TDERIREForm::*prepare)())
     runCommand(dialogs_, applicationTitle(), [&] { command = (this->*prepare)(); });
     if (!command.work) {
         // Refused, or done already on this thread.
-        restoreFocus(focus);
-        emit commandEnded();
-        if (closeAsked_) {
-            closeAsked_ = false;
-            close();
-        }
+        endCommand(focus);
         return;
     }
     busy_ = std::make_unique<BusyWork>(this, commandControls_);
@@ -117,6 +111,13 @@ void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& 
     busy_.reset();
     if (end.error)
         runCommand(dialogs_, applicationTitle(), [&] { std::rethrow_exception(end.error); });
+    endCommand(focus);
+}
+
+// The window is the operator's again: the focus back, and a close asked for
+// meanwhile carried out.
+void TDERIREForm::endCommand(QWidget* focus)
+{
     restoreFocus(focus);
     emit commandEnded();
     if (closeAsked_) {

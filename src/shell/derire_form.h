@@ -59,7 +59,6 @@ public:
     LogSink& log() { return log_; }
     Dialogs& dialogs() { return dialogs_; }
     TUnitDataSet& units() { return qdmdv; }
-    TIBEScriptComponent& scriptEngine() { return IBEScriptCom; }
     QAction& batchPackageAction() { return batchPackage_; }
     // True while a command runs.
     bool busy() const { return busy_ != nullptr; }
@@ -99,6 +98,7 @@ private:
 
     void run(Command (TDERIREForm::*prepare)());
     void commandDone(const Command& command, const CommandWorker::End& end, QPointer<QWidget> focus);
+    void endCommand(QWidget* focus);
     void restoreFocus(QWidget* before);
 
     Dialogs& dialogs_;

@@ -4,34 +4,22 @@
 // "2. Open" and "4. Tạo file", then "5. Thoát". Each step is printed as a
 // line on stdout; a message box is printed and closed, so a refused start
 // ends instead of waiting for a click.
+#include "driven_window.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
+
+using driven_window::mainWindow;
+using driven_window::print;
+using driven_window::waitForCommand;
 
 namespace {
-
-void print(const QString& line)
-{
-    QByteArray bytes = line.toUtf8();
-    bytes.replace('\n', "\\n");
-    std::printf("%s\n", bytes.constData());
-    std::fflush(stdout);
-}
-
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == QStringLiteral("TDERIREForm"))
-            return w;
-    return nullptr;
-}
 
 void click(QWidget* window, const char* name)
 {
@@ -42,22 +30,6 @@ void click(QWidget* window, const char* name)
         return;
     }
     button->click();
-}
-
-// A command runs on after its click; the window is back when its buttons are.
-void waitForCommand(QWidget* window)
-{
-    auto* button = window->findChild<QWidget*>(QStringLiteral("Button3"));
-    if (!button || button->isEnabled())
-        return;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (button->isEnabled())
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
 }
 
 bool closeBox()

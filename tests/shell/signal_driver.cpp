@@ -10,6 +10,8 @@
 //             then lets the command run on.
 // "LOG|<line>" for each line of the log as the program ends, then "ENDED".
 // A box is printed as "BOX|<text>" and left for the program to deal with.
+#include "driven_window.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,25 +22,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
+
+using driven_window::mainWindow;
+using driven_window::print;
+using driven_window::waitForCommand;
 
 namespace {
-
-void print(const QString& line)
-{
-    QByteArray bytes = line.toUtf8();
-    bytes.replace('\n', "\\n");
-    std::printf("%s\n", bytes.constData());
-    std::fflush(stdout);
-}
-
-QWidget* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->objectName() == QStringLiteral("TDERIREForm"))
-            return w;
-    return nullptr;
-}
 
 QPointer<QPlainTextEdit> theLog;
 
@@ -49,16 +38,6 @@ void waitForTheDeferredClose()
     while (!deadline.hasExpired() && !theLog->toPlainText().contains(line))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     print(theLog->toPlainText().contains(line) ? QStringLiteral("DEFERRED") : QStringLiteral("NOT_DEFERRED"));
-}
-
-// A command runs on after its click, on the window's worker; the window is
-// back when its buttons are. Events run meanwhile, signals among them.
-void waitForCommand(QWidget* window)
-{
-    auto* button = window->findChild<QWidget*>(QStringLiteral("Button3"));
-    QDeadlineTimer deadline(120000);
-    while (button && !button->isEnabled() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void workTheWindow(QWidget* window)
