@@ -68,6 +68,7 @@ struct FaultRun {
     QString stderrText;
     QString report;     // the preloaded library's
     bool exited = false;
+    bool crashed = false; // ended by a signal, not hung
     int exitCode = -1;
 
     bool fired() const { return report.contains(QStringLiteral("fired ")); }
@@ -228,8 +229,10 @@ protected:
 
     void collect(QProcess& p, FaultRun& r)
     {
-        r.exited = p.waitForFinished(kRunTimeoutMs) && p.exitStatus() == QProcess::NormalExit;
-        if (!r.exited) {
+        const bool finished = p.waitForFinished(kRunTimeoutMs);
+        r.exited = finished && p.exitStatus() == QProcess::NormalExit;
+        r.crashed = finished && p.exitStatus() == QProcess::CrashExit;
+        if (!finished) {
             p.kill();
             p.waitForFinished(10000);
         }
@@ -265,6 +268,11 @@ protected:
             if (!ok)
                 broken << what;
         };
+        const QString c = QString::fromLatin1(command);
+        if (r.crashed && r.inEngine() && (c == QStringLiteral("package") || c == QStringLiteral("batch"))) {
+            checkEngineCrash(r, expect);
+            return broken;
+        }
         if (!r.exited || r.exitCode != 0) {
             broken << QStringLiteral("the command did not come to its end (exit %1%2): %3")
                           .arg(r.exitCode)
@@ -273,7 +281,6 @@ protected:
         }
         expect(fileHash(r.source() + QStringLiteral("/ZAVEZO10.E")) == masterHash, QStringLiteral("master changed"));
         succeeded_ = false;
-        const QString c = QString::fromLatin1(command);
         if (c == QStringLiteral("open"))
             checkOpen(r, expect);
         else if (c == QStringLiteral("prune"))
@@ -367,6 +374,33 @@ protected:
                QStringLiteral("the unit is neither in the working copy nor in the backup: ") + entries.join(u' '));
     }
 
+    // Firebird's engine itself can die of a failed page write (seen while a
+    // restore wrote its copy, now and then). Nothing of ours can answer for it
+    // in that process; a batch takes a worker that died for its unit's failure.
+    // The data must be safe all the same, and nothing may pass for a result.
+    template <class Expect>
+    void checkEngineCrash(const FaultRun& r, const Expect& expect)
+    {
+        ++engineCrashes_;
+        succeeded_ = false;
+        expect(fileHash(r.source() + QStringLiteral("/ZAVEZO10.E")) == masterHash, QStringLiteral("master changed"));
+        if (QString::fromLatin1(command) == QStringLiteral("batch")) {
+            const QString unit = r.inResult(QString::number(kKeptUnit));
+            expect(!QFileInfo::exists(unit + QStringLiteral("/ZAVEZO10.E"))
+                       && !QFileInfo::exists(unit + QStringLiteral("/QEN10LIC.ZIP")),
+                   QStringLiteral("the engine died, and the unit's folder holds: ") + entriesOf(unit).join(u' '));
+            return;
+        }
+        const QString folder = r.result();
+        expect(!QFileInfo::exists(folder + QStringLiteral("/QEN10LIC.ZIP")),
+               QStringLiteral("the engine died, yet QEN10LIC.ZIP is there"));
+        const bool inWorking = digestOrEmpty(folder + QStringLiteral("/ZAVEZO10.E")) == keptDigest;
+        expect(inWorking
+                   || backupDigest(folder + QStringLiteral("/ZAVEZO.BK"), folder + QStringLiteral(".restored"))
+                          == keptDigest,
+               QStringLiteral("the engine died, and the unit is neither in the working copy nor in the backup"));
+    }
+
     template <class Expect>
     void checkPackage(const FaultRun& r, const Expect& expect)
     {
@@ -411,6 +445,7 @@ protected:
     QByteArray masterHash;
     bool succeeded_ = false; // what the last check found the command did
     int engineWords_ = 0;    // failures in Firebird's calls told in its words only
+    int engineCrashes_ = 0;  // runs in which Firebird's engine died of the failed call
 };
 
 TEST_P(FaultLoop, EveryFailingCallKeepsThePromises)
@@ -466,8 +501,8 @@ TEST_P(FaultLoop, EveryFailingCallKeepsThePromises)
     EXPECT_TRUE(findings.isEmpty()) << findings.size() << " runs broke a promise:\n"
                                     << findings.join('\n').toStdString();
     std::printf("%s/%s: %ld calls; %d failed one by one (every %d.): %d reported a failure (%d in Firebird's "
-                "words only), %d succeeded\n",
-                command, kind.name, count, points, stride, failures, engineWords_, points - failures);
+                "words only, %d with Firebird's engine dying of it), %d succeeded\n",
+                command, kind.name, count, points, stride, failures, engineWords_, engineCrashes_, points - failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultLoop,
