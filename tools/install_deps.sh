@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-l10n-tools libgl-dev
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
   zlib1g-dev libminizip-dev
   libboost-dev
@@ -20,7 +20,13 @@ packages=(
 # library (tools/windows_engine.sh) mingw-w64 for both architectures, Wine for its
 # tests, GoogleTest's sources, locale sources for a Vietnamese locale; for the file
 # layer and the pack tool (tools/windows_files.sh) zlib for mingw-w64, minizip's
-# sources (inside binutils-source), 32-bit Wine, and Python's zlib as a CRC peer.
+# sources (inside binutils-source), 32-bit Wine, and Python's zlib as a CRC peer;
+# for Firebird for Windows (tools/windows_firebird.sh) dpkg-dev for apt-get
+# source, m4 and ninja for its build, Debian's keyring for its own sources list,
+# NSIS for the installer, xdotool to find the window under Wine and xclip
+# to paste Vietnamese folder names into it; for Qt and the program
+# (tools/windows_qt.sh, tools/windows_program.sh) Qt's translation tools, and
+# for the window's tests a screenshot (xwd, ImageMagick's import).
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
@@ -28,6 +34,8 @@ if [ "${1:-}" = "--windows" ]; then
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 googletest locales
     libz-mingw-w64-dev binutils-source wine32:i386 python3
+    dpkg-dev m4 ninja-build debian-archive-keyring nsis xdotool xclip
+    qt6-l10n-tools x11-apps imagemagick
   )
 fi
 # --- end Windows ---

@@ -1,12 +1,15 @@
 // Creates a sample master unit database for trying the program out, for
 // test fixtures and for benchmarks.
 //
-//   make_sample_db --out PATH [--units N] [--blob-bytes B] [--seed S] [--password P]
+//   qen10lic-make-sample-db --out PATH [--units N] [--blob-bytes B] [--seed S] [--password P]
 //
 // Refuses to touch an existing file.
 
-#include "dmdv_message.h"
-#include "engine_process.h"
+#include "common/embedded_engine.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "common/fb/dmdv_message.h"
+#include "data/client_library.h"
 
 #include <firebird/Interface.h>
 
@@ -52,11 +55,13 @@ struct Options {
     std::string password = "masterkey"; // embedded mode does not check it
 };
 
+// The name it is installed and documented under, whatever the build calls it.
+constexpr const char* kName = "qen10lic-make-sample-db";
+
 [[noreturn]] void usage(const char* why)
 {
-    std::fprintf(stderr, "make_sample_db: %s\n"
-                         "usage: make_sample_db --out PATH [--units N] [--blob-bytes B] [--seed S]\n",
-                 why);
+    std::fprintf(stderr, "%s: %s\nusage: %s --out PATH [--units N] [--blob-bytes B] [--seed S]\n", kName, why,
+                 kName);
     std::exit(2);
 }
 
@@ -122,9 +127,8 @@ void fillBlob(std::vector<unsigned char>& data, std::mt19937& rng, long tt)
         data[i] = static_cast<unsigned char>(text[(i - half) % text.size()]);
 }
 
-void run(const Options& o)
+void run(IMaster* master, const Options& o)
 {
-    IMaster* master = fb_get_master_interface();
     ThrowStatusWrapper st(master->getStatus());
     IUtil* util = master->getUtilInterface();
     IProvider* prov = master->getDispatcher();
@@ -211,16 +215,24 @@ int main(int argc, char** argv)
     const Options o = parse(argc, argv);
     std::error_code ec;
     if (std::filesystem::exists(o.out, ec)) {
-        std::fprintf(stderr, "make_sample_db: %s already exists; nothing written\n", o.out.c_str());
+        std::fprintf(stderr, "%s: %s already exists; nothing written\n", kName, o.out.c_str());
         return 3;
     }
     qen::prepareEngineProcess();
+    // Loaded by name as the program loads it, so a missing engine is a message, not a loader's failure.
+    IMaster* master = nullptr;
     try {
-        run(o);
+        master = qen::loadClientLibrary(qen::kClientLibraryName);
+    } catch (const qen::Error& e) {
+        std::fprintf(stderr, "%s: %s\n", kName, e.text().toUtf8().constData());
+        return 1;
+    }
+    try {
+        run(master, o);
     } catch (const FbException& e) {
         char text[2048];
-        fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "make_sample_db: %s\n", text);
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "%s: %s\n", kName, text);
         return 1;
     }
     std::printf("%s: %ld units, %ld-byte blobs\n", o.out.c_str(), o.units, o.blobBytes);

@@ -89,6 +89,9 @@ wine_dir=/usr/lib/wine
 prefix=$(mktemp -d)
 # No Mono or Gecko to offer, and no debugger: a crashed test must fail.
 export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
+# Wine and the tests write into a home of their own, thrown away with the prefix.
+. "$here/tools/private_home.sh"
+qen_private_home "$prefix"
 cleanup() {
     "$wine_dir/wineserver64" -k 2>/dev/null || true
     rm -rf "$prefix"

@@ -4,7 +4,9 @@
 # qen10lic-pack.exe — for x86-64 and i686, into build-windows/files-<arch>, then
 # runs their tests under Wine: 64-bit programs with wine64, 32-bit ones with
 # Wine's 32-bit loader; the pack tool's packages, among them one of a sparse
-# file over 4 GiB, are read back by unzip here.
+# file over 4 GiB, are read back by unzip here. The loader of libraries from
+# memory is tested with the script engine library of each architecture, which
+# tools/windows_engine.sh builds first (nothing to do when it is up to date).
 #   tools/windows_files.sh            build and test
 #   tools/windows_files.sh --build    build only
 set -euo pipefail
@@ -22,6 +24,7 @@ build() { # arch, wine loader
 }
 
 "$here/tools/install_deps.sh" --windows
+"$here/tools/windows_engine.sh" --build
 build x86_64 "$wine_dir/wine64"
 build i686 "$wine_dir/wine"
 [ "${1:-}" = "--build" ] && exit 0
@@ -33,6 +36,9 @@ done
 # neither it nor Wine's services may keep the test runner's output open.
 prefix=$(mktemp -d)
 export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,mscoree,mshtml=d"
+# Wine and the tests write into a home of their own, thrown away with the prefix.
+. "$here/tools/private_home.sh"
+qen_private_home "$prefix"
 cleanup() {
     "$wine_dir/wineserver64" -k 2>/dev/null || true
     rm -rf "$prefix"

@@ -10,14 +10,14 @@
 // `zip -1`. --zip64 also packs a sparse file just over 4 GiB and checks it with
 // `unzip -t`.
 
-#include "errors.h"
-#include "hardware_threads.h"
-#include "zipper.h"
+#include "archive/zipper.h"
+#include "bench_options.h"
+#include "bench_scratch.h"
+#include "common/errors.h"
+#include "platform/hardware_threads.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +34,15 @@
 #include <unistd.h>
 
 namespace {
+
+const char kUsage[] =
+    "usage: archive_bench [--dir FOLDER] [--mib N] [--synthetic] [--rounds R] [--zip64]\n"
+    "  --dir        where the files are made, in a folder of their own that is removed\n"
+    "               at the end or when the bench is stopped ($TMPDIR or /tmp)\n"
+    "  --mib        size of the large file in MiB (1024)\n"
+    "  --synthetic  a file of mixed pages instead of a unit database\n"
+    "  --rounds     rounds of the large file (2)\n"
+    "  --zip64      also pack a sparse file just over 4 GiB and check it with unzip -t\n";
 
 struct Run {
     double seconds = 0;
@@ -164,6 +173,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--pack") == 0)
         return pack(argv[2], argv[3]);
+    qen::bench::answerHelp(argc, argv, kUsage);
 
     std::string base;
     long mib = 1024;
@@ -182,21 +192,15 @@ int main(int argc, char** argv)
             zip64 = true;
         else if (a == "--synthetic")
             synthetic = true;
-        else {
-            std::fprintf(stderr, "usage: archive_bench [--dir FOLDER] [--mib N] [--synthetic] [--rounds R] [--zip64]\n");
-            return 2;
-        }
+        else
+            qen::bench::refuseArguments("archive_bench", QStringLiteral("unknown or incomplete option ") +
+                                                             QString::fromLocal8Bit(argv[i]),
+                                        kUsage);
     }
 #ifndef MAKE_SAMPLE_DB
     synthetic = true;
 #endif
-    QTemporaryDir temp(base.empty() ? QDir::tempPath() + QStringLiteral("/archive_bench-XXXXXX")
-                                    : QString::fromStdString(base) + QStringLiteral("/archive_bench-XXXXXX"));
-    if (!temp.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary folder\n");
-        return 1;
-    }
-    const std::string dir = temp.path().toStdString();
+    const std::string dir = qen::bench::enterScratch("archive_bench", {base}).front();
     const std::string self = "/proc/self/exe";
     const std::string empty = dir + "/empty.E";
     const std::string small = dir + "/small.E";

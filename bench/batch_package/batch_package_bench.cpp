@@ -1,5 +1,5 @@
 // batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--workers W] [--folder DIR]
-//                     [--group-above G] [--no-tools]
+//                     [--group-above-bytes B] [--no-tools]
 //
 // Times packages for K units in one run (the batch command) against K times
 // the stock tools' way on the same master in the same run: `cp` of the master,
@@ -10,20 +10,22 @@
 // default) with B-byte blobs (4 KiB) is made first. Reports both totals, their
 // ratio, where the batch's time went, and the peak memory of the program and
 // its workers together (sampled every 10 ms). --no-tools times the batch alone.
-#include "batch_package_command.h"
-#include "hardware_threads.h"
-#include "unit_worker_count.h"
+#include "commands/batch_package/batch_package_command.h"
+#include "platform/hardware_threads.h"
+#include "commands/batch_package/unit_worker_count.h"
+#include "platform/free_memory.h"
+#include "bench_options.h"
 #include "bench_process.h"
-#include "engine_process.h"
-#include "log_sink.h"
-#include "work_monitor.h"
+#include "bench_scratch.h"
+#include "common/engine_process.h"
+#include "common/log_sink.h"
+#include "common/work_monitor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,6 +41,20 @@
 namespace {
 
 const QString kPassword = QStringLiteral("bench-not-checked");
+
+const char kUsage[] =
+    "usage: batch_package_bench [--master PATH] [--units N] [--blob-bytes B] [--batch K] [--workers W]\n"
+    "                           [--folder DIR] [--group-above-bytes B] [--no-tools]\n"
+    "  --master       a master to copy instead of making a sample\n"
+    "  --units        units of the sample master, or of the master given (100000)\n"
+    "  --blob-bytes   bytes of each unit's DULIEU in the sample (4096)\n"
+    "  --batch        packages to make, for units spread over the master (100)\n"
+    "  --workers      workers side by side instead of the batch's own choice\n"
+    "  --group-above-bytes  from what size of the scratch copy group copies are made (the batch's own rule)\n"
+    "  --folder       where everything is made, in a folder of its own that is\n"
+    "                 removed at the end or when the bench is stopped ($TMPDIR or /tmp)\n"
+    "  --no-tools     time the batch alone\n"
+    "Run it under `taskset -c 0,1` for a two-core machine's figure.\n";
 
 class QuietLog : public qen::LogSink {
 public:
@@ -121,7 +137,7 @@ struct BatchFigures {
 };
 
 BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, const std::vector<qint64>& tts,
-                   unsigned workers, int groupAbove)
+                   unsigned workers, std::int64_t groupAboveBytes)
 {
     QDir(resultFolder).removeRecursively();
     QuietLog log;
@@ -129,8 +145,9 @@ BatchFigures batch(const QString& sourceFolder, const QString& resultFolder, con
     std::vector<qen::BatchPackageCommand::Unit> units;
     for (qint64 tt : tts)
         units.push_back({tt});
-    qen::BatchPackageCommand command({sourceFolder, resultFolder, units, log, monitor, kPassword,
-                                      QStringLiteral(UNIT_WORKER), kPassword, workers, 300, groupAbove});
+    qen::BatchPackageCommand command({qen::SourceFolder(sourceFolder), qen::ResultFolder(resultFolder),
+                                      units, log, monitor, kPassword,
+                                      QStringLiteral(UNIT_WORKER), kPassword, workers, 300, groupAboveBytes});
     BatchFigures f;
     {
         MemorySampler memory;
@@ -180,25 +197,24 @@ double stockTools(const QString& master, const QString& folder, const std::vecto
 
 int main(int argc, char* argv[])
 {
-    qen::prepareEngineProcess();
-    QCoreApplication app(argc, argv);
+    qen::bench::answerHelp(argc, argv, kUsage);
     QString master;
     QString folder;
     int units = 100000;
     int blobBytes = 4096;
     int batchSize = 100;
     unsigned workers = 0;
-    int groupAbove = 2000;
+    std::int64_t groupAboveBytes = -1;
     bool tools = true;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); i += 2) {
+    const QStringList args = qen::bench::argumentsOf(argc, argv);
+    for (qsizetype i = 0; i < args.size(); i += 2) {
         if (args[i] == QStringLiteral("--no-tools")) {
             tools = false;
             --i;
             continue;
         }
         if (i + 1 >= args.size())
-            break;
+            qen::bench::refuseArguments("batch_package_bench", "missing value after " + args[i], kUsage);
         if (args[i] == QStringLiteral("--master"))
             master = args[i + 1];
         else if (args[i] == QStringLiteral("--units"))
@@ -207,18 +223,19 @@ int main(int argc, char* argv[])
             blobBytes = args[i + 1].toInt();
         else if (args[i] == QStringLiteral("--batch"))
             batchSize = args[i + 1].toInt();
-        else if (args[i] == QStringLiteral("--group-above"))
-            groupAbove = args[i + 1].toInt();
+        else if (args[i] == QStringLiteral("--group-above-bytes"))
+            groupAboveBytes = args[i + 1].toLongLong();
         else if (args[i] == QStringLiteral("--workers"))
             workers = args[i + 1].toUInt();
         else if (args[i] == QStringLiteral("--folder"))
             folder = args[i + 1];
+        else
+            qen::bench::refuseArguments("batch_package_bench", "unknown option " + args[i], kUsage);
     }
-    QTemporaryDir tmp(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/batch-bench-XXXXXX")
-                                       : folder + QStringLiteral("/batch-bench-XXXXXX"));
+    const QDir tmp(QString::fromStdString(qen::bench::enterScratch("batch_package_bench", {folder.toStdString()}).front()));
+    qen::prepareEngineProcess();
+    QCoreApplication app(argc, argv);
     try {
-        if (!tmp.isValid())
-            throw std::runtime_error("no scratch folder");
         const QString source = tmp.path() + QStringLiteral("/source");
         QDir().mkpath(source);
         if (master.isEmpty()) {
@@ -239,19 +256,24 @@ int main(int argc, char* argv[])
                     batchSize);
         std::fflush(stdout);
 
-        const BatchFigures ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, workers, groupAbove);
+        const BatchFigures ours = batch(source, tmp.path() + QStringLiteral("/result"), tts, workers, groupAboveBytes);
         const auto& t = ours.outcome.times;
         rusage children{};
         getrusage(RUSAGE_CHILDREN, &children);
         std::printf("batch command: %.2f s with %u workers (%u hardware threads, MemAvailable %llu MiB)\n"
                     "  scratch copy %.2f s, its cut %.2f s, its compaction %.2f s, the units %.2f s (%.3f s a unit%s)\n"
                     "  peak memory: program and workers together %ld KiB, largest worker %ld KiB\n"
-                    "  longest time between two looks at the window: %lld ms\n",
+                    "  longest time between two looks at the window: %lld ms\n"
+                    "  scratch copy %lld bytes, %d group copies, the first unit's folder %lld bytes; room needed %lld "
+                    "bytes, free %lld\n",
                     ours.seconds, ours.outcome.workers, qen::platform::hardwareThreads(),
-                    static_cast<unsigned long long>(qen::availableMemory() >> 20), t.scratchCopy, t.cut,
+                    static_cast<unsigned long long>(qen::platform::availableMemory() >> 20), t.scratchCopy, t.cut,
                     t.compaction, t.units, t.units / static_cast<double>(tts.size()),
-                    static_cast<int>(tts.size()) > groupAbove ? ", group copies first" : "", ours.peakKib,
-                    children.ru_maxrss, static_cast<long long>(ours.longestGapMs));
+                    ours.outcome.groupCopies > 0 ? ", group copies first" : "", ours.peakKib,
+                    children.ru_maxrss, static_cast<long long>(ours.longestGapMs),
+                    static_cast<long long>(ours.outcome.scratchCopyBytes), ours.outcome.groupCopies,
+                    static_cast<long long>(ours.outcome.unitFolderBytes), static_cast<long long>(ours.outcome.roomNeeded),
+                    static_cast<long long>(ours.outcome.roomFree));
         std::fflush(stdout);
         if (tools) {
             const double stock = stockTools(masterPath, tmp.path() + QStringLiteral("/tools"), tts);

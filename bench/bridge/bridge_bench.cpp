@@ -4,18 +4,20 @@
 // restore through the bridge (the program's own scripts), and by
 // `gbak -b -g -l -ig` then `gbak -c -rep -o` on the same file. Reports the
 // times of each round and the ratio bridge / gbak.
+#include "bench_options.h"
 #include "bench_process.h"
-#include "engine_process.h"
-#include "ibescript_component.h"
-#include "script_text.h"
+#include "bench_scratch.h"
+#include "common/engine_process.h"
+#include "bridge/ibescript_component.h"
+#include "scripts/script_text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,14 @@
 namespace {
 
 const QString kPassword = QStringLiteral("bench-not-checked");
+
+const char kUsage[] =
+    "usage: bridge_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR]\n"
+    "  --units       units of the sample master (10000)\n"
+    "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --repeat      rounds (1)\n"
+    "  --folder      where the copies are made, in a folder of their own that is\n"
+    "                removed at the end or when the bench is stopped ($TMPDIR or /tmp)\n";
 
 struct Options {
     int units = 10000;
@@ -36,10 +46,10 @@ struct Options {
 Options parse(const QStringList& arguments)
 {
     Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& name = arguments.at(i);
         if (i + 1 >= arguments.size())
-            throw std::runtime_error("missing value after " + name.toStdString());
+            qen::bench::refuseArguments("bridge_bench", QStringLiteral("missing value after ") + name, kUsage);
         const QString value = arguments.at(++i);
         if (name == QStringLiteral("--units"))
             options.units = value.toInt();
@@ -50,7 +60,7 @@ Options parse(const QStringList& arguments)
         else if (name == QStringLiteral("--folder"))
             options.folder = value;
         else
-            throw std::runtime_error("unknown argument " + name.toStdString());
+            qen::bench::refuseArguments("bridge_bench", QStringLiteral("unknown option ") + name, kUsage);
     }
     return options;
 }
@@ -115,14 +125,13 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    qen::bench::answerHelp(argc, argv, kUsage);
+    const Options options = parse(qen::bench::argumentsOf(argc, argv));
+    const QDir scratch(QString::fromStdString(
+        qen::bench::enterScratch("bridge_bench", {options.folder.toStdString()}).front()));
     qen::prepareEngineProcess();
     QCoreApplication app(argc, argv);
     try {
-        const Options options = parse(app.arguments());
-        QTemporaryDir scratch(options.folder.isEmpty() ? QStringLiteral("/tmp/bridge_bench-XXXXXX")
-                                                       : options.folder + QStringLiteral("/bridge_bench-XXXXXX"));
-        if (!scratch.isValid())
-            throw std::runtime_error("cannot make a scratch folder");
         const QString master = scratch.filePath(QStringLiteral("master.E"));
         const QString bridgeCopy = scratch.filePath(QStringLiteral("ZAVEZO10.E"));
         const QString gbakCopy = scratch.filePath(QStringLiteral("gbak.E"));

@@ -1,58 +1,106 @@
-// create_package_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR]
+// create_package_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR] [--prune] [--with-zip]
 //
-// Times "4. Tạo file" on a sample master, once pruned to one unit and once
-// unpruned, against `gbak -b -g -l -ig`, `gbak -c -rep -o` and `zip -1` of the
-// result run one after another on the same file in the same run. The archiver
-// deflates on every hardware thread this process may use; run the bench under
-// `taskset -c 0,1` for the figure of a two-core machine.
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
+// Times "4. Tạo file" on a sample master (unpruned, or with --prune cut down
+// to one unit first) against the compaction alone by the stock tool, `gbak
+// -b -g -l -ig` then `gbak -c -rep -o` on the same file, in the same run; and
+// with --with-zip, `zip -1` of the result apart, for scale. The command runs twice a round:
+// with its engine in a worker process, as the window runs it, and in this
+// process, as it ran before. Its phases are reported from the command's own
+// marks (some overlap). The archiver deflates on every hardware thread this
+// process may use; run the bench under `taskset -c 0,1` for the figure of a
+// two-core machine.
+#include "archive/zipper.h"
+#include "bench_options.h"
 #include "bench_process.h"
-#include "engine_process.h"
-#include "hardware_threads.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "package_scripts.h"
-#include "prune_commands.h"
-#include "transaction.h"
-#include "work_monitor.h"
-#include "zipper.h"
+#include "bench_scratch.h"
+#include "bridge/ibescript_component.h"
+#include "commands/batch_package/worker_compaction.h"
+#include "commands/create_package/create_package_command.h"
+#include "commands/prune/prune_commands.h"
+#include "common/engine_process.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "common/log_sink.h"
+#include "common/work_monitor.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/transaction.h"
+#include "platform/hardware_threads.h"
+#include "scripts/package_scripts.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
 
 const QString kPassword = QStringLiteral("bench-not-checked");
 
+const char kUsage[] =
+    "usage: create_package_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR] [--prune] [--with-zip]\n"
+    "  --units       units of the sample master (10000)\n"
+    "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --repeat      rounds of the command (engine in its worker, and in this process) and of gbak (3)\n"
+    "  --folder      where the copies are made, in a folder of their own that is\n"
+    "                removed at the end or when the bench is stopped ($TMPDIR or /tmp)\n"
+    "  --prune       keep one unit of the copy (\"3.1\") before each run, else the whole copy\n"
+    "  --with-zip    also time zip -1 of the compacted copy, for scale\n"
+    "Run it under `taskset -c 0,1` for a two-core machine's figure.\n";
+
 class CountingLog : public qen::LogSink {
 public:
-    void appendLine(const QString& line) override { last = line; ++lines; }
+    void appendLine(const QString& line) override
+    {
+        const std::lock_guard guard(lock_);
+        last = line;
+        ++lines;
+    }
     QString last;
     int lines = 0;
+
+private:
+    std::mutex lock_;
 };
 
 using qen::bench::copyFresh;
 using qen::bench::runProcess;
 
-// Prepared outside the timing: the working copy opened (and pruned) as "2. Open" and "3.1" leave it.
-double command(const QString& master, const QString& folder, bool prune)
+// Each phase's seconds in one run (summed when it comes more than once).
+using Phases = std::map<std::string, double>;
+
+// The working copy as "2. Open" (and "3.1") leave it, prepared outside the timing.
+void prepare(const QString& master, const QString& folder, bool prune)
 {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    const QString working = folder + QStringLiteral("/ZAVEZO10.E");
-    copyFresh(master, working);
+    copyFresh(master, folder + QStringLiteral("/ZAVEZO10.E"));
+    if (!prune)
+        return;
+    qen::TConnection cnn;
+    qen::TTransaction Trans(cnn);
+    qen::TUnitDataSet qdmdv(cnn, Trans);
+    cnn.setPassword(kPassword);
+    cnn.setDatabase(folder + QStringLiteral("/ZAVEZO10.E"));
+    cnn.open();
+    qdmdv.open();
+    qdmdv.setRecNo(qdmdv.rowCount() / 2);
+    CountingLog log;
+    qen::NoWorkMonitor monitor;
+    qen::keepSelectedUnitOnly(qdmdv, log, monitor);
+}
 
+double command(const QString& master, const QString& folder, bool prune, bool inWorker, Phases& phases)
+{
+    prepare(master, folder, prune);
     CountingLog log;
     qen::TConnection cnn;
     qen::TTransaction Trans(cnn);
@@ -60,19 +108,27 @@ double command(const QString& master, const QString& folder, bool prune)
     qen::TIBEScriptComponent IBEScriptCom(nullptr, QStringLiteral(ENGINE_LIBRARY));
     qen::PackageScripts scripts(IBEScriptCom, log, [] {});
     qen::Zipper zip;
+    qen::WorkerCompaction worker(kPassword, kPassword);
     scripts.setPassword(kPassword);
     cnn.setPassword(kPassword);
-    cnn.setDatabase(working);
+    cnn.setDatabase(folder + QStringLiteral("/ZAVEZO10.E"));
     cnn.open();
     qdmdv.open();
-    if (prune) {
-        qdmdv.setRecNo(qdmdv.rowCount() / 2);
-        qen::NoWorkMonitor monitor;
-        qen::keepSelectedUnitOnly(qdmdv, log, monitor);
-    }
-    qen::CreatePackageCommand run({folder, QStringLiteral("/nonexistent-source"), cnn, qdmdv, scripts, zip, log,
-                                   kPassword});
+
     QElapsedTimer timer;
+    std::mutex lock;
+    std::map<std::string, qint64> began;
+    const auto mark = [&](const char* phase, bool begins) {
+        const std::lock_guard guard(lock);
+        const qint64 now = timer.nsecsElapsed();
+        if (begins)
+            began[phase] = now;
+        else
+            phases[phase] += (now - began[phase]) / 1e9;
+    };
+    qen::CreatePackageCommand run({qen::ResultFolder(folder), qen::SourceFolder(QStringLiteral("/nonexistent-source")),
+                                   cnn, qdmdv, scripts, zip, log, kPassword, nullptr, inWorker ? &worker : nullptr,
+                                   mark});
     timer.start();
     const qen::CommandOutcome outcome = run.run();
     const double seconds = timer.nsecsElapsed() / 1e9;
@@ -81,36 +137,23 @@ double command(const QString& master, const QString& folder, bool prune)
     return seconds;
 }
 
-// The same work by the stock tools, on the same starting file.
-double tools(const QString& master, const QString& folder, bool prune)
+// The compaction alone by the stock tool, then its package apart.
+std::pair<double, double> tools(const QString& master, const QString& folder, bool prune, bool withZip)
 {
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
+    prepare(master, folder, prune);
     const QString working = folder + QStringLiteral("/ZAVEZO10.E");
     const QString backup = folder + QStringLiteral("/ZAVEZO.BK");
-    const QString package = folder + QStringLiteral("/QEN10LIC.ZIP");
-    copyFresh(master, working);
-    if (prune) {
-        qen::TConnection cnn;
-        qen::TTransaction Trans(cnn);
-        qen::TUnitDataSet qdmdv(cnn, Trans);
-        cnn.setPassword(kPassword);
-        cnn.setDatabase(working);
-        cnn.open();
-        qdmdv.open();
-        qdmdv.setRecNo(qdmdv.rowCount() / 2);
-        CountingLog log;
-        qen::NoWorkMonitor monitor;
-        qen::keepSelectedUnitOnly(qdmdv, log, monitor);
-        cnn.close();
-    }
     const QString gbak = QStringLiteral(GBAK);
     QElapsedTimer timer;
     timer.start();
     runProcess(gbak, {"-b", "-g", "-l", "-ig", "-user", "SYSDBA", working, backup});
     runProcess(gbak, {"-c", "-rep", "-o", "-user", "SYSDBA", backup, working});
-    runProcess(QStringLiteral("zip"), {"-1", "-q", "-j", package, working});
-    return timer.nsecsElapsed() / 1e9;
+    const double compaction = timer.nsecsElapsed() / 1e9;
+    if (!withZip)
+        return {compaction, 0.0};
+    timer.start();
+    runProcess(QStringLiteral("zip"), {"-1", "-q", "-j", folder + QStringLiteral("/QEN10LIC.ZIP"), working});
+    return {compaction, timer.nsecsElapsed() / 1e9};
 }
 
 double median(std::vector<double> v)
@@ -123,18 +166,31 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    qen::bench::answerHelp(argc, argv, kUsage);
+    int units = 10000, blobBytes = 65536, repeat = 3;
+    bool prune = false, withZip = false;
+    QString base;
+    const QStringList args = qen::bench::argumentsOf(argc, argv);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == "--prune") {
+            prune = true;
+            continue;
+        }
+        if (args[i] == "--with-zip") {
+            withZip = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            qen::bench::refuseArguments("create_package_bench", "missing value after " + args[i], kUsage);
+        if (args[i] == "--units") units = args[++i].toInt();
+        else if (args[i] == "--blob-bytes") blobBytes = args[++i].toInt();
+        else if (args[i] == "--repeat") repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == "--folder") base = args[++i];
+        else qen::bench::refuseArguments("create_package_bench", "unknown option " + args[i], kUsage);
+    }
+    const QDir tmp(QString::fromStdString(qen::bench::enterScratch("create_package_bench", {base.toStdString()}).front()));
     qen::prepareEngineProcess();
     QCoreApplication app(argc, argv);
-    int units = 10000, blobBytes = 65536, repeat = 3;
-    QString base;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--units") units = args[i + 1].toInt();
-        else if (args[i] == "--blob-bytes") blobBytes = args[i + 1].toInt();
-        else if (args[i] == "--repeat") repeat = std::max(1, args[i + 1].toInt());
-        else if (args[i] == "--folder") base = args[i + 1];
-    }
-    QTemporaryDir tmp(base.isEmpty() ? QDir::tempPath() + "/create_package_bench-XXXXXX" : base + "/cpb-XXXXXX");
     const QString master = tmp.path() + QStringLiteral("/master.E");
     std::printf("hardware threads: %u\n", qen::platform::hardwareThreads());
     std::printf("making a sample master of %d units x %d bytes...\n", units, blobBytes);
@@ -142,24 +198,45 @@ int main(int argc, char** argv)
     runProcess(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", QString::number(units), "--blob-bytes",
                                                 QString::number(blobBytes)});
     try {
-        for (bool prune : {true, false}) {
-            std::vector<double> ours, theirs;
-            for (int r = 0; r < repeat; ++r) {
-                // Alternate which goes first, so neither always meets a cold cache.
-                if (r % 2 == 0) {
-                    ours.push_back(command(master, tmp.path() + "/ours", prune));
-                    theirs.push_back(tools(master, tmp.path() + "/tools", prune));
-                } else {
-                    theirs.push_back(tools(master, tmp.path() + "/tools", prune));
-                    ours.push_back(command(master, tmp.path() + "/ours", prune));
+        std::vector<double> worker, here, compaction, zip;
+        std::map<std::string, std::vector<double>> phases;
+        for (int r = 0; r < repeat; ++r) {
+            // Rotate which goes first, so none always meets a cold cache.
+            for (int k = 0; k < 3; ++k) {
+                switch ((k + r) % 3) {
+                case 0: {
+                    Phases p;
+                    worker.push_back(command(master, tmp.path() + "/worker", prune, true, p));
+                    for (const auto& [name, seconds] : p)
+                        phases[name].push_back(seconds);
+                    break;
                 }
-                std::printf("%s round %d: command %.2f s, gbak+gbak+zip %.2f s\n", prune ? "pruned" : "unpruned",
-                            r + 1, ours.back(), theirs.back());
-                std::fflush(stdout);
+                case 1: {
+                    Phases p;
+                    here.push_back(command(master, tmp.path() + "/here", prune, false, p));
+                    break;
+                }
+                default: {
+                    const auto [c, z] = tools(master, tmp.path() + "/tools", prune, withZip);
+                    compaction.push_back(c);
+                    zip.push_back(z);
+                }
+                }
             }
-            std::printf("%s median: command %.2f s, tools %.2f s, ratio %.3f\n", prune ? "pruned" : "unpruned",
-                        median(ours), median(theirs), median(ours) / median(theirs));
+            std::printf("round %d: command %.2f s (engine in this process %.2f s), gbak -b + gbak -c %.2f s, "
+                        "zip -1 %.2f s\n",
+                        r + 1, worker.back(), here.back(), compaction.back(), zip.back());
+            std::fflush(stdout);
         }
+        std::printf("phases of the command (medians; the deflate runs beside the restored copy's flush and the "
+                    "backup's removal; 'wait' is the time it then waits for them):\n");
+        for (const auto& [name, seconds] : phases)
+            std::printf("  %-26s %.2f s\n", name.c_str(), median(seconds));
+        const double w = median(worker), h = median(here), c = median(compaction);
+        std::printf("median: command %.2f s, with the engine in this process %.2f s (%.3fx), gbak -b + gbak -c "
+                    "%.2f s, zip -1 %.2f s\n",
+                    w, h, w / h, c, median(zip));
+        std::printf("ratio to the compaction alone: %.3f\n", w / c);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "create_package_bench: %s\n", e.what());
         return 1;

@@ -4,8 +4,14 @@
 // alternating, and its better time counts.
 //
 //   engine_bench [--units N] [--blob-bytes B] [--keep DIR]
+//
+// The work happens in a folder of its own under $TMPDIR (or /tmp), removed at
+// the end or when the bench is stopped. --keep DIR keeps the master there
+// for the next run, and uses it when it is there.
 
-#include "engine_process.h"
+#include "bench_options.h"
+#include "bench_scratch.h"
+#include "common/engine_process.h"
 #include "ibescript.h"
 #include "script_texts.h"
 
@@ -18,6 +24,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char kUsage[] =
+    "usage: engine_bench [--units N] [--blob-bytes B] [--keep DIR]\n"
+    "  --units       units of the sample master (10000)\n"
+    "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --keep        keep the master in DIR and use it again next time (made\n"
+    "                whole or not at all); the rest is made in a folder of its\n"
+    "                own under $TMPDIR or /tmp, removed at the end or when stopped\n";
 
 int errors = 0;
 
@@ -84,35 +98,43 @@ double gbakRun(const std::string& gbak, const fs::path& db, const fs::path& bk)
 
 int main(int argc, char** argv)
 {
+    qen::bench::answerHelp(argc, argv, kUsage);
     long units = 10000, blobBytes = 65536;
     std::string keep;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        if (i + 1 >= argc)
+            qen::bench::refuseArguments("engine_bench", QStringLiteral("missing value after ") + argv[i], kUsage);
         if (a == "--units")
             units = std::atol(argv[i + 1]);
         else if (a == "--blob-bytes")
             blobBytes = std::atol(argv[i + 1]);
         else if (a == "--keep")
             keep = argv[i + 1];
+        else
+            qen::bench::refuseArguments("engine_bench", QStringLiteral("unknown option ") + argv[i], kUsage);
     }
+    const fs::path dir = qen::bench::enterScratch("engine_bench", {""}).front();
     qen::prepareEngineProcess();
     const char* gbakEnv = std::getenv("GBAK");
     const std::string gbak = gbakEnv && *gbakEnv ? gbakEnv : GBAK_PATH;
 
-    fs::path dir = keep;
-    if (dir.empty()) {
-        char pattern[] = "/tmp/ibescript-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return 1;
-        dir = pattern;
-    }
-    fs::create_directories(dir);
-    const fs::path master = dir / "master.fdb";
+    if (!keep.empty())
+        fs::create_directories(keep);
+    const fs::path master = (keep.empty() ? dir : fs::path(keep)) / "master.fdb";
     if (!fs::exists(master)) {
         std::printf("making %ld units x %ld bytes...\n", units, blobBytes);
         std::fflush(stdout);
-        runOrDie(sh(MAKE_SAMPLE_DB) + " --out " + sh(master.string()) + " --units " + std::to_string(units) +
+        // Made in the scratch folder, then moved: a kept master is never half made.
+        const fs::path making = dir / "making.fdb";
+        runOrDie(sh(MAKE_SAMPLE_DB) + " --out " + sh(making.string()) + " --units " + std::to_string(units) +
                  " --blob-bytes " + std::to_string(blobBytes));
+        std::error_code sameDevice;
+        fs::rename(making, master, sameDevice);
+        if (sameDevice) {
+            fs::copy_file(making, master.string() + ".part", fs::copy_options::overwrite_existing);
+            fs::rename(master.string() + ".part", master);
+        }
     }
     const fs::path db = dir / "ZAVEZO10.E";
     fs::copy_file(master, db, fs::copy_options::overwrite_existing);
@@ -127,7 +149,5 @@ int main(int argc, char** argv)
     std::printf("gbak -b -g -l -ig + gbak -c -rep -o: %.2f s\n", tool);
     std::printf("ratio engine / gbak: %.3f\n", engine / tool);
 
-    if (keep.empty())
-        fs::remove_all(dir);
     return 0;
 }

@@ -13,19 +13,25 @@
 //    loop on another fresh copy, R rounds; medians of the per-row times, of
 //    the ratio to the bare loop and of the largest size to the smallest, and
 //    peak memory.
+// The masters and copies are made in a folder of their own under DIR
+// ($TMPDIR or /tmp), removed at the end or when the bench is stopped.
 
+#include "bench_options.h"
 #include "bench_process.h"
-#include "client_library.h"
-#include "connection.h"
-#include "dataset.h"
-#include "dialogs.h"
-#include "engine_process.h"
-#include "fb_call.h"
-#include "log_sink.h"
-#include "open_command.h"
-#include "prune_commands.h"
-#include "transaction.h"
-#include "work_monitor.h"
+#include "bench_scratch.h"
+#include "data/client_library.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/dialogs.h"
+#include "common/engine_process.h"
+#include "data/fb_call.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "commands/open/open_command.h"
+#include "commands/prune/prune_commands.h"
+#include "data/transaction.h"
+#include "common/work_monitor.h"
 
 #include <firebird/Interface.h>
 
@@ -48,6 +54,16 @@ using namespace qen;
 namespace {
 
 const QString kPassword = QStringLiteral("bench-only");
+
+const char kUsage[] =
+    "usage: unitdb_bench [--work DIR] [--units N] [--rounds R]\n"
+    "       unitdb_bench --prune [--work DIR] [--sizes N,N...] [--rounds R]\n"
+    "  --work    where the samples are made, in a folder of their own that is removed\n"
+    "            at the end or when the bench is stopped ($TMPDIR or /tmp)\n"
+    "  --units   units of the masters for Open, the listing and 3.1 (10000)\n"
+    "  --rounds  rounds (3)\n"
+    "  --prune   3.1 per deleted row on 4 KiB-blob masters of each size instead\n"
+    "  --sizes   those sizes (10000,100000)\n";
 
 // The unit list open on a file, as "2. Open" leaves it.
 struct OpenList {
@@ -118,7 +134,7 @@ double timeOpenCommand(const QString& source, const QString& result)
     QElapsedTimer t;
     t.start();
     NoWorkMonitor monitor;
-    runOpenCommand(source, result, cnn, qdmdv, dialogs, kPassword, monitor);
+    runOpenCommand(SourceFolder(source), ResultFolder(result), cnn, qdmdv, dialogs, kPassword, monitor);
     const double ms = t.nsecsElapsed() / 1e6;
     if (qdmdv.rowCount() <= 0)
         std::exit(1);
@@ -353,35 +369,46 @@ int pruneBench(const QString& self, const QString& work, const QList<int>& sizes
 
 int main(int argc, char** argv)
 {
-    prepareEngineProcess();
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.value(1) == QLatin1String("--list-child"))
-        return listChild(args.value(2));
-    if (args.value(1) == QLatin1String("--keep-child") || args.value(1) == QLatin1String("--bare-child"))
-        return pruneChild(args.value(1), args.value(2));
+    QStringList args = bench::argumentsOf(argc, argv);
+    const bool child = args.value(0) == QLatin1String("--list-child") || args.value(0) == QLatin1String("--keep-child") ||
+                       args.value(0) == QLatin1String("--bare-child");
+    if (!child)
+        bench::answerHelp(argc, argv, kUsage);
     bool prune = false;
     QList<int> sizes{10000, 100000};
-
-    QString work = QDir::tempPath() + QStringLiteral("/unitdb-bench");
+    QString workBase;
     int units = 10000;
     int rounds = 3;
-    if (args.value(1) == QLatin1String("--prune")) {
-        prune = true;
-        args.removeAt(1);
+    if (!child) {
+        if (args.value(0) == QLatin1String("--prune")) {
+            prune = true;
+            args.removeAt(0);
+        }
+        for (int i = 0; i < args.size(); i += 2) {
+            if (i + 1 >= args.size())
+                bench::refuseArguments("unitdb_bench", QStringLiteral("missing value after ") + args[i], kUsage);
+            if (args[i] == QLatin1String("--sizes")) {
+                sizes.clear();
+                for (const QString& n : args[i + 1].split(u','))
+                    sizes << n.toInt();
+            } else if (args[i] == QLatin1String("--work"))
+                workBase = args[i + 1];
+            else if (args[i] == QLatin1String("--units"))
+                units = args[i + 1].toInt();
+            else if (args[i] == QLatin1String("--rounds"))
+                rounds = args[i + 1].toInt();
+            else
+                bench::refuseArguments("unitdb_bench", QStringLiteral("unknown option ") + args[i], kUsage);
+        }
     }
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--sizes")) {
-            sizes.clear();
-            for (const QString& n : args[i + 1].split(u','))
-                sizes << n.toInt();
-        } else if (args[i] == QLatin1String("--work"))
-            work = args[i + 1];
-        else if (args[i] == QLatin1String("--units"))
-            units = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--rounds"))
-            rounds = args[i + 1].toInt();
-    }
+    const QString work =
+        child ? QString() : QString::fromStdString(bench::enterScratch("unitdb_bench", {workBase.toStdString()}).front());
+    prepareEngineProcess();
+    QCoreApplication app(argc, argv);
+    if (args.value(0) == QLatin1String("--list-child"))
+        return listChild(args.value(1));
+    if (args.value(0) == QLatin1String("--keep-child") || args.value(0) == QLatin1String("--bare-child"))
+        return pruneChild(args.value(0), args.value(1));
     if (prune) {
         try {
             return pruneBench(app.applicationFilePath(), work, sizes, rounds);

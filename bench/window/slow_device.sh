@@ -5,6 +5,17 @@
 #   build/bench/window/window_stall_bench --result DIR/mnt
 #   bench/window/slow_device.sh down DIR   # undoes all of it
 set -eu
+usage() {
+    echo "usage: slow_device.sh up DIR | down DIR"
+    echo "  up    make DIR/mnt a file system on a loop device whose writes are limited to 20 MiB/s"
+    echo "  down  undo all of it (DIR/mnt, the image and the limit)"
+    echo "Root and cgroup v1 (blkio) are needed."
+}
+case ${1:-} in
+-h|--help) usage; exit 0 ;;
+up|down) [ $# -eq 2 ] || { usage >&2; exit 2; } ;;
+*) usage >&2; exit 2 ;;
+esac
 what=$1
 dir=$2
 limit=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device

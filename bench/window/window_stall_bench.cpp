@@ -8,26 +8,30 @@
 // run: "2. Open", "4. Tạo file" on the whole copy, then "2. Open" again and
 // "3.1" keeping one unit. --result puts the result folders on another device (a slow one: the
 // master stays in a temporary folder here). 2,000 units x 64 KiB by default.
+#include "bench_options.h"
 #include "bench_process.h"
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "derire_form.h"
-#include "dialogs.h"
-#include "engine_process.h"
-#include "folder_edit.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "open_command.h"
-#include "package_scripts.h"
-#include "prune_commands.h"
-#include "script_library_provisioning.h"
-#include "settings.h"
-#include "transaction.h"
+#include "bench_scratch.h"
+#include "data/connection.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "shell/derire_form.h"
+#include "common/dialogs.h"
+#include "common/engine_process.h"
+#include "widgets/folder_edit/folder_edit.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "commands/open/open_command.h"
+#include "scripts/package_scripts.h"
+#include "commands/prune/prune_commands.h"
+#include "vfs/script_library_provisioning.h"
+#include "common/settings.h"
+#include "data/transaction.h"
 #include "ui_DERIRE.h"
-#include "visual_style.h"
-#include "work_monitor.h"
-#include "zipper.h"
+#include "shell/visual_style.h"
+#include "common/work_monitor.h"
+#include "archive/zipper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +39,6 @@
 #include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +47,17 @@
 #include <vector>
 
 namespace {
+
+const char kUsage[] =
+    "usage: window_stall_bench [--units N] [--blob-bytes B] [--result DIR] [--repeat R]\n"
+    "  --units       units of the sample master (2000)\n"
+    "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --result      where the result folders go (another device: a slow one, see\n"
+    "                slow_device.sh), in a folder of their own; the master stays\n"
+    "                in one under $TMPDIR or /tmp; both removed at the end or when\n"
+    "                the bench is stopped\n"
+    "  --repeat      rounds (1)\n"
+    "QEN_BENCH_SILENCES=1 prints each silence of the log over 2 s.\n";
 
 class NoBoxes final : public qen::Dialogs {
 public:
@@ -147,15 +161,18 @@ Round directRound(const QString& source, const QString& result)
     Round r;
     QElapsedTimer timer;
     timer.start();
-    qen::runOpenCommand(source, result, cnn, units, boxes, settings.connectionPassword(), monitor, &log);
+    qen::runOpenCommand(qen::SourceFolder(source), qen::ResultFolder(result), cnn, units, boxes,
+                        settings.connectionPassword(), monitor, &log);
     r.open.seconds = timer.nsecsElapsed() / 1e9;
     timer.restart();
     const qen::CommandOutcome made =
-        qen::CreatePackageCommand({result, source, cnn, units, scripts, zip, log, settings.connectionPassword()}).run();
+        qen::CreatePackageCommand({qen::ResultFolder(result), qen::SourceFolder(source),
+                                   cnn, units, scripts, zip, log, settings.connectionPassword()}).run();
     r.package.seconds = timer.nsecsElapsed() / 1e9;
     if (!made.isMade())
         throw std::runtime_error(("direct 4. failed: " + made.why).toStdString());
-    qen::runOpenCommand(source, result, cnn, units, boxes, settings.connectionPassword(), monitor, &log);
+    qen::runOpenCommand(qen::SourceFolder(source), qen::ResultFolder(result), cnn, units, boxes,
+                        settings.connectionPassword(), monitor, &log);
     units.setCurrentRow(units.rowCount() / 2);
     timer.restart();
     qen::keepSelectedUnitOnly(units, log, monitor);
@@ -173,6 +190,26 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    qen::bench::answerHelp(argc, argv, kUsage);
+    int units = 2000, blobBytes = 65536, repeat = 1;
+    QString resultBase;
+    const QStringList args = qen::bench::argumentsOf(argc, argv);
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            qen::bench::refuseArguments("window_stall_bench", "missing value after " + args[i], kUsage);
+        if (args[i] == "--units") units = args[i + 1].toInt();
+        else if (args[i] == "--blob-bytes") blobBytes = args[i + 1].toInt();
+        else if (args[i] == "--result") resultBase = args[i + 1];
+        else if (args[i] == "--repeat") repeat = std::max(1, args[i + 1].toInt());
+        else qen::bench::refuseArguments("window_stall_bench", "unknown option " + args[i], kUsage);
+    }
+    // The master in the temporary folder; the results there too, unless --result puts them elsewhere.
+    const std::vector<std::string> folders = resultBase.isEmpty()
+        ? qen::bench::enterScratch("window_stall_bench", {""})
+        : qen::bench::enterScratch("window_stall_bench", {"", resultBase.toStdString()});
+    const QDir tmp(QString::fromStdString(folders.front()));
+    const QDir results(resultBase.isEmpty() ? tmp.filePath(QStringLiteral("kq")) : QString::fromStdString(folders.back()));
+    QDir().mkpath(results.path());
     qen::prepareEngineProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -180,17 +217,6 @@ int main(int argc, char** argv)
     qen::provisionScriptLibrary();
     QApplication::setFont(qen::windowFont());
     qen::applyVisualStyle(qen::kVisualStyleName);
-    int units = 2000, blobBytes = 65536, repeat = 1;
-    QString resultBase;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--units") units = args[i + 1].toInt();
-        else if (args[i] == "--blob-bytes") blobBytes = args[i + 1].toInt();
-        else if (args[i] == "--result") resultBase = args[i + 1];
-        else if (args[i] == "--repeat") repeat = std::max(1, args[i + 1].toInt());
-    }
-    QTemporaryDir tmp(QDir::tempPath() + "/window_stall_bench-XXXXXX");
-    QTemporaryDir results(resultBase.isEmpty() ? tmp.path() + "/kq-XXXXXX" : resultBase + "/window_stall_bench-XXXXXX");
     const QString source = tmp.path() + QStringLiteral("/gốc");
     QDir().mkpath(source);
     std::printf("making a sample master of %d units x %d bytes; results in %s\n", units, blobBytes,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "errors.h"
-#include "package_failure.h"
+#include "common/errors.h"
+#include "archive_core/package_failure.h"
 
 #include <QString>
 

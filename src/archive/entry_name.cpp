@@ -1,6 +1,6 @@
-#include "entry_name.h"
+#include "archive/entry_name.h"
 
-#include "bare_name.h"
+#include "archive_core/bare_name.h"
 
 namespace qen {
 

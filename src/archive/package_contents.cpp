@@ -1,8 +1,8 @@
-#include "package_contents.h"
+#include "archive/package_contents.h"
 
-#include "core_errors.h"
-#include "package_input.h"
-#include "source_file.h"
+#include "archive/core_errors.h"
+#include "archive_core/package_input.h"
+#include "archive_core/source_file.h"
 
 #include <unzip.h>
 

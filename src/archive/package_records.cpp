@@ -1,7 +1,7 @@
-#include "package_records.h"
+#include "archive/package_records.h"
 
-#include "core_errors.h"
-#include "package_layout.h"
+#include "archive/core_errors.h"
+#include "archive_core/package_layout.h"
 
 namespace qen {
 

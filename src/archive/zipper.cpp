@@ -1,16 +1,16 @@
-#include "zipper.h"
+#include "archive/zipper.h"
 
-#include "core_errors.h"
-#include "entry_name.h"
-#include "errors.h"
-#include "file.h"
-#include "file_system.h"
-#include "hardware_threads.h"
-#include "package_contents.h"
-#include "package_writer.h"
-#include "removable_drive.h"
-#include "source_file.h"
-#include "system_error_text.h"
+#include "archive/core_errors.h"
+#include "archive/entry_name.h"
+#include "common/errors.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/hardware_threads.h"
+#include "archive/package_contents.h"
+#include "archive_core/package_writer.h"
+#include "platform/removable_drive.h"
+#include "archive_core/source_file.h"
+#include "platform/system_error_text.h"
 
 #include <QFileInfo>
 
@@ -124,8 +124,13 @@ bool Zipper::holds(const QString& name) const
 
 bool Zipper::addFile(const QString& fullPath)
 {
+    return addFile(fullPath, bareEntryName(fullPath));
+}
+
+bool Zipper::addFile(const QString& fullPath, const QString& entryName)
+{
     requireFileName();
-    const QString name = bareEntryName(fullPath);
+    const QString name = bareEntryName(entryName);
     if (name.isEmpty())
         throw Error(QStringLiteral("Không phải là file: %1").arg(fullPath));
     withQtErrors([&] { SourceFile::check(fullPath.toStdString()); });

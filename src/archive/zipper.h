@@ -52,6 +52,8 @@ public:
     // package already holds or awaits an entry of that name (names compare as
     // Windows does, without case). Throws when the file cannot be read.
     [[nodiscard]] bool addFile(const QString& fullPath);
+    // The same under another bare name: a file read before it takes its own.
+    [[nodiscard]] bool addFile(const QString& fullPath, const QString& entryName);
 
     // Only the empty password is accepted: packages are never encrypted.
     void setPassword(const QString& password);

@@ -1,4 +1,4 @@
-#include "bare_name.h"
+#include "archive_core/bare_name.h"
 
 namespace qen {
 

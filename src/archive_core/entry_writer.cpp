@@ -1,11 +1,11 @@
-#include "entry_writer.h"
+#include "archive_core/entry_writer.h"
 
-#include "deflate_settings.h"
-#include "local_time.h"
-#include "package_failure.h"
-#include "package_output.h"
-#include "parallel_deflater.h"
-#include "source_file.h"
+#include "archive_core/deflate_settings.h"
+#include "platform/local_time.h"
+#include "archive_core/package_failure.h"
+#include "archive_core/package_output.h"
+#include "archive_core/parallel_deflater.h"
+#include "archive_core/source_file.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "incompressible.h"
+#include "archive_core/incompressible.h"
 
 #include <array>
 #include <cmath>

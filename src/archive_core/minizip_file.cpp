@@ -1,4 +1,4 @@
-#include "minizip_file.h"
+#include "archive_core/minizip_file.h"
 
 #include <cstdint>
 

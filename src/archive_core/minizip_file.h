@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file.h"
+#include "platform/file.h"
 
 #include <ioapi.h>
 

@@ -1,4 +1,4 @@
-#include "package_input.h"
+#include "archive_core/package_input.h"
 
 namespace qen {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "minizip_file.h"
+#include "archive_core/minizip_file.h"
 
 namespace qen {
 

@@ -1,9 +1,9 @@
-#include "package_layout.h"
+#include "archive_core/package_layout.h"
 
-#include "file.h"
-#include "package_failure.h"
-#include "package_input.h"
-#include "system_error_text.h"
+#include "platform/file.h"
+#include "archive_core/package_failure.h"
+#include "archive_core/package_input.h"
+#include "platform/system_error_text.h"
 
 #include <unzip.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
-#include "package_output.h"
+#include "archive_core/package_output.h"
 
-#include "file_system.h"
-#include "system_error_text.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
 
 namespace qen {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "minizip_file.h"
-#include "package_failure.h"
+#include "archive_core/minizip_file.h"
+#include "archive_core/package_failure.h"
 
 #include <ioapi.h>
 

@@ -1,7 +1,7 @@
-#include "package_writer.h"
+#include "archive_core/package_writer.h"
 
-#include "entry_writer.h"
-#include "package_output.h"
+#include "archive_core/entry_writer.h"
+#include "archive_core/package_output.h"
 
 #include <zip.h>
 

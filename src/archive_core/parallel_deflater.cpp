@@ -1,8 +1,8 @@
-#include "parallel_deflater.h"
+#include "archive_core/parallel_deflater.h"
 
-#include "package_failure.h"
-#include "ordered_workers.h"
-#include "source_file.h"
+#include "archive_core/package_failure.h"
+#include "common/workers/ordered_workers.h"
+#include "archive_core/source_file.h"
 
 #include <algorithm>
 #include <cstring>

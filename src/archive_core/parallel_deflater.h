@@ -1,7 +1,7 @@
 #pragma once
 
-#include "block_deflater.h"
-#include "deflate_settings.h"
+#include "archive_core/block_deflater.h"
+#include "archive_core/deflate_settings.h"
 
 #include <zlib.h>
 

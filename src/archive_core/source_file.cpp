@@ -1,7 +1,7 @@
-#include "source_file.h"
+#include "archive_core/source_file.h"
 
-#include "package_failure.h"
-#include "system_error_text.h"
+#include "archive_core/package_failure.h"
+#include "platform/system_error_text.h"
 
 namespace qen {
 

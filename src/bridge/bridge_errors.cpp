@@ -1,4 +1,4 @@
-#include "bridge_errors.h"
+#include "bridge/bridge_errors.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "ibesc_dll_connection.h"
+#include "bridge/ibesc_dll_connection.h"
 
-#include "bridge_errors.h"
-#include "ibescript_component.h"
-#include "library_loader.h"
+#include "bridge/bridge_errors.h"
+#include "bridge/ibescript_component.h"
+#include "vfs/library_loader.h"
 
 #include <exception>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ibesc_types.h"
+#include "bridge/ibesc_types.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "ibescript_component.h"
+#include "bridge/ibescript_component.h"
 
-#include "bridge_errors.h"
-#include "password_mask.h"
+#include "bridge/bridge_errors.h"
+#include "bridge/password_mask.h"
 
 namespace qen {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ibesc_dll_connection.h"
-#include "ibesc_types.h"
-#include "script_lines.h"
+#include "bridge/ibesc_dll_connection.h"
+#include "bridge/ibesc_types.h"
+#include "bridge/script_lines.h"
 
 #include <QObject>
 #include <QString>

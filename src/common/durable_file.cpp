@@ -1,9 +1,9 @@
-#include "durable_file.h"
+#include "common/durable_file.h"
 
-#include "errors.h"
-#include "file_system.h"
-#include "flush_observer.h"
-#include "system_error_text.h"
+#include "common/errors.h"
+#include "platform/file_system.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
 
 #include <QFileInfo>
 

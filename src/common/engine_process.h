@@ -1,16 +1,38 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
 namespace qen {
 
 // Makes this process fit the embedded Firebird engine; call once, before the
 // client library is loaded:
-// - standard input on /dev/null, since a restore of a truncated backup asks
+// - standard input on nothing, since a restore of a truncated backup asks
 //   for the next volume there and would hang on a terminal or a pipe;
 // - a UTF-8 character type, without which non-ASCII paths cannot be opened,
 //   set in the environment as well, so that it survives the application
 //   object's constructor and reaches the engine's tools we start;
-// - a lock folder of this user's own, so a folder made by another user
-//   cannot lock us out.
+// - a lock folder of this process's own (FIREBIRD_LOCK) inside one of this
+//   user's, which our child processes start from; it goes at exit, and those
+//   of killed processes at the next start.
 void prepareEngineProcess();
+
+// The engine's lock folder as prepareEngineProcess chose it.
+QString engineLockFolder();
+
+// Firebird maps its lock files into memory and dies of SIGBUS when their
+// device has no room for the pages it touches: before the engine opens a
+// database, this throws qen::Error naming the folder when its device holds
+// less than kEngineLockRoom.
+void requireEngineLockRoom();
+inline constexpr std::uint64_t kEngineLockRoom = 4u << 20; // a lock table, its monitor and mapping files
+
+// The user's folder: `inherited` (a parent's choice) when it is a
+// private folder of ours, else `base`/qen10lic-firebird-<user> when it is or
+// can be made one, else a fresh private folder beside it. Empty when none
+// can be made.
+std::string choosePrivateLockFolder(const std::string& base, const std::string& user, const char* inherited);
 
 } // namespace qen

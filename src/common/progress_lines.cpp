@@ -1,6 +1,6 @@
-#include "progress_lines.h"
+#include "common/progress_lines.h"
 
-#include "log_sink.h"
+#include "common/log_sink.h"
 
 #include <algorithm>
 

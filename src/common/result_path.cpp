@@ -1,4 +1,4 @@
-#include "result_path.h"
+#include "common/result_path.h"
 
 namespace qen {
 
@@ -16,10 +16,14 @@ QString trimFolderText(const QString& folderText)
 
 QString resultPath(const QString& folderText, const QString& fileName)
 {
-    QString folder = trimFolderText(folderText);
-    if (!folder.endsWith(kPathSeparator))
-        folder += kPathSeparator;
-    return folder + fileName;
+    return appendFileName(trimFolderText(folderText), fileName);
+}
+
+QString appendFileName(const QString& trimmedFolder, const QString& fileName)
+{
+    if (trimmedFolder.endsWith(kPathSeparator))
+        return trimmedFolder + fileName;
+    return trimmedFolder + kPathSeparator + fileName;
 }
 
 } // namespace qen

@@ -18,6 +18,9 @@ QString trimFolderText(const QString& folderText);
 // An empty folder gives the separator followed by the file name.
 QString resultPath(const QString& folderText, const QString& fileName);
 
+// The same for a folder text trimmed already (SourceFolder, ResultFolder).
+QString appendFileName(const QString& trimmedFolder, const QString& fileName);
+
 inline const QString kDatabaseFileName = QStringLiteral("ZAVEZO10.E");
 inline const QString kBackupFileName = QStringLiteral("ZAVEZO.BK");
 inline const QString kPackageFileName = QStringLiteral("QEN10LIC.ZIP");

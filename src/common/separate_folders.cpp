@@ -1,22 +1,20 @@
-#include "separate_folders.h"
+#include "common/separate_folders.h"
 
-#include "errors.h"
-#include "result_path.h"
-#include "same_folder.h"
+#include "common/errors.h"
+#include "common/result_folder.h"
+#include "common/same_folder.h"
+#include "common/source_folder.h"
 
 namespace qen {
 
-void requireSeparateFolders(const QString& sourceFolderText, const QString& resultFolderText)
+void requireSeparateFolders(const SourceFolder& source, const ResultFolder& result)
 {
-    if (sameFolder(sourceFolderText, resultFolderText))
-        throw Error(QStringLiteral("Thư mục kết quả trùng với thư mục chứa file gốc: ") +
-                    resolvedFolder(resultFolderText) +
+    if (sameResolvedFolder(source.resolved(), result.resolved()))
+        throw Error(QStringLiteral("Thư mục kết quả trùng với thư mục chứa file gốc: ") + result.resolved() +
                     QStringLiteral("\nHãy chọn một thư mục kết quả khác."));
-    const QString masterPath = resultPath(sourceFolderText, kDatabaseFileName);
-    const QString workingPath = resultPath(resultFolderText, kDatabaseFileName);
-    if (sameFile(masterPath, workingPath))
+    if (sameFile(source.master(), result.workingCopy()))
         throw Error(QStringLiteral("File kết quả %1 chính là file gốc %2.\nHãy chọn một thư mục kết quả khác.")
-                        .arg(workingPath, masterPath));
+                        .arg(result.workingCopy(), source.master()));
 }
 
 } // namespace qen

@@ -1,8 +1,9 @@
-#include "settings.h"
+#include "common/settings.h"
 
-#include "errors.h"
+#include "common/errors.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -134,7 +135,22 @@ private:
 
 QString Settings::defaultPath()
 {
+#ifdef _WIN32
+    return pathFor(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
+                   qEnvironmentVariable("ProgramData"));
+#else
     return pathFor(QCoreApplication::applicationDirPath());
+#endif
+}
+
+QString Settings::pathFor(const QString& executableFolder, const QString& machineFolder)
+{
+    // A folder that carries its own file is self-contained and keeps it; an
+    // installer puts the machine's file where every user's program reads it.
+    const QString beside = QDir::toNativeSeparators(executableFolder + QStringLiteral("/qen10lic.ini"));
+    if (machineFolder.isEmpty() || QFileInfo::exists(beside))
+        return beside;
+    return QDir::toNativeSeparators(machineFolder + QStringLiteral("/qen10lic/qen10lic.ini"));
 }
 
 QString Settings::pathFor(const QString& executableFolder)

@@ -1,33 +1,34 @@
-#include "client_library.h"
+#include "data/client_library.h"
 
-#include "errors.h"
+#include "common/errors.h"
+#include "platform/library.h"
 
 #include <firebird/Interface.h>
 
 #include <QHash>
 
-#include <dlfcn.h>
-
 namespace qen {
 
 Firebird::IMaster* loadClientLibrary(const QString& name)
 {
-    // Handles are never closed: the engine keeps threads and state in there.
+    // Never unloaded: the engine keeps threads and state in there.
     static QHash<QString, Firebird::IMaster*> loaded;
     if (auto it = loaded.constFind(name); it != loaded.constEnd())
         return it.value();
 
-    const QByteArray file = name.toLocal8Bit();
-    void* handle = file.isEmpty() ? nullptr : ::dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-    using GetMaster = Firebird::IMaster* (*)();
-    auto getMaster = handle ? reinterpret_cast<GetMaster>(::dlsym(handle, "fb_get_master_interface")) : nullptr;
-    Firebird::IMaster* master = getMaster ? getMaster() : nullptr;
+    auto* library = new platform::Library;
+    std::string why;
+    Firebird::IMaster* master = nullptr;
+    if (!name.isEmpty() && !library->load(name.toStdString(), why)) {
+        using GetMaster = Firebird::IMaster* (*)();
+        if (auto getMaster = reinterpret_cast<GetMaster>(library->symbol("fb_get_master_interface")))
+            master = getMaster();
+    }
     if (!master) {
-        if (handle)
-            ::dlclose(handle);
+        delete library;
         throw Error(QStringLiteral("Cannot load client library: ") + name);
     }
-    loaded.insert(name, master);
+    loaded.insert(name, master); // the library object is kept, on purpose, for the process's life
     return master;
 }
 

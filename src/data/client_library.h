@@ -1,6 +1,6 @@
 #pragma once
 
-#include "embedded_engine.h"
+#include "common/embedded_engine.h"
 
 #include <QString>
 

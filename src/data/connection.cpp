@@ -1,7 +1,8 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "client_library.h"
-#include "fb_call.h"
+#include "common/engine_process.h"
+#include "data/client_library.h"
+#include "data/fb_call.h"
 #include "fb_handle.h"
 
 #include <firebird/Interface.h>
@@ -21,6 +22,7 @@ void TConnection::open()
 {
     if (attachment_)
         return;
+    requireEngineLockRoom(); // before the engine maps a lock file there
     IMaster* master = loadClientLibrary(clientLibrary_);
     const QByteArray path = database_.toUtf8();
     const QByteArray user = userName().toUtf8();

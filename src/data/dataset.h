@@ -1,8 +1,11 @@
 #pragma once
 
-#include "row_removal.h"
-#include "unit_row.h"
-#include "unit_store.h"
+#include "data/edit_buffer.h"
+#include "data/row_removal.h"
+#include "data/unit_cursor.h"
+#include "data/unit_row.h"
+#include "data/unit_row_list.h"
+#include "data/unit_store.h"
 
 #include <QObject>
 #include <QString>
@@ -10,7 +13,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,10 @@ class TTransaction;
 // The unit dataset `qdmdv` over table DMDV: the rows, the current row, the
 // edit state and the filter, over a store that runs the statements (the
 // Firebird one by default, see FirebirdUnitStore). Fixed fields TT, TEN_CQ1,
-// TEN_CQ2, DULIEU, in that order.
+// TEN_CQ2, DULIEU, in that order. Its parts: the rows and the search text's
+// choice of them (UnitRowList), the cursor (UnitCursor), the row being
+// changed (EditBuffer), deletions (RowRemoval, shared_tt.h); this class ties
+// them together and tells the grid what changed.
 //
 // All rows are read into memory at open, without blob contents: DULIEU is kept
 // as the blob's id and passed back in updates, so content is kept unread.
@@ -60,19 +65,21 @@ public:
     // store's error). No-op when already open.
     void open();
     // open() in two halves, so that the rows can be read on another thread:
-    // readRows() touches the store alone, openWith() fills the list.
-    std::vector<UnitRow> readRows();
-    void openWith(std::vector<UnitRow> rows);
+    // readRows() touches the store alone and also folds the rows' texts for
+    // the search there; openWith() puts them in the list, with the search
+    // text in effect.
+    UnitRowList readRows();
+    void openWith(UnitRowList rows);
     // Drops the rows and any pending edit. Never throws.
     void close();
-    bool active() const { return state_ != State::Inactive; }
-    State state() const { return state_; }
+    bool active() const { return open_; }
+    State state() const;
 
     // --- navigation (over rows that pass the filter) -----------------------
     int rowCount() const;                 // includes a new row being typed
     bool isEmpty() const { return rowCount() == 0; }
-    int currentRow() const { return current_; }   // -1 when empty
-    int recNo() const { return current_ + 1; }    // 1-based; 0 when empty
+    int currentRow() const { return cursor_.row(); } // -1 when empty
+    int recNo() const { return cursor_.row() + 1; }  // 1-based; 0 when empty
     void setCurrentRow(int row);                  // clamps; clears eof/bof
     void setRecNo(int recNo) { setCurrentRow(recNo - 1); }
     void first();
@@ -122,7 +129,7 @@ public:
     void post();
     // Drops the pending edit (values back) or the new row.
     void cancel();
-    bool modified() const { return modified_; }
+    bool modified() const { return edit_.modified(); }
     // Post when modified, cancel otherwise.
     void checkBrowseMode();
     // Deletes the current row (DELETE ... WHERE TT = :Old_TT) and commits.
@@ -163,7 +170,7 @@ public:
     void runRemoval(RowRemoval& plan, const std::function<bool(int deleted)>& goOn);
     void finishRemoval(const RowRemoval& plan);
     // Rows of the whole list, shown or hidden by the filter.
-    int storedRowCount() const { return static_cast<int>(rows_.size()); }
+    int storedRowCount() const { return static_cast<int>(rows_.storedCount()); }
 
     // --- filter -----------------------------------------------------------
     // Case-insensitive: a row passes when the text occurs anywhere in the
@@ -171,7 +178,7 @@ public:
     // Rows posted while a filter is in effect stay shown until it changes.
     // The current row is kept when it still passes, else the first row.
     void setFilterText(const QString& text);
-    QString filterText() const { return filter_; }
+    QString filterText() const { return rows_.filterText(); }
 
 signals:
     // Open, close and filter changes replace the whole row list.
@@ -188,32 +195,26 @@ signals:
     void stateChanged(qen::TUnitDataSet::State state);
 
 private:
-    using RowList = std::list<UnitRow>;
+    // Whether a move tells the grid even when the row number stays: a new
+    // row came or went at the current position, so it is another row.
+    enum class Announce { IfMoved, Always };
 
-    const UnitRow* shownRow(int row) const;
-    const UnitRow& currentValues() const;
+    // Emits the reset around `change`, which replaces the shown rows.
+    void replaceRows(const std::function<void()>& change);
     void requireActive() const;
     void requireRows() const;
-    void moveTo(int row, bool eof, bool bof);
-    void setState(State state);
-    void rebuildShown();
-    // The rows besides `meant` that a statement by one of the TTs of `meant`
-    // reaches: every statement finds its rows by TT alone.
-    std::vector<const UnitRow*> reachedBesides(const std::vector<const UnitRow*>& meant) const;
-    void runRemovalAtOnce(RowRemoval& plan);
+    void moveTo(int row, bool eof, bool bof, Announce announce = Announce::IfMoved);
+    void startNewRow(int at);
+    void runAndFinish(RowRemoval& plan, const std::function<bool(int deleted)>& goOn);
+    void finishOneRow(const RowRemoval& plan);
+    void finishInOneReset(const RowRemoval& plan);
     [[noreturn]] void fail(const QString& text) const;
 
     std::unique_ptr<UnitStore> store_;
-    State state_ = State::Inactive;
-    RowList rows_;                      // every row read or posted, in list order
-    std::vector<RowList::iterator> shown_; // the rows that pass the filter
-    UnitRow buffer_;                        // the row being edited or inserted
-    int insertAt_ = -1;                 // shown position of a new row
-    int current_ = -1;
-    bool eof_ = true;
-    bool bof_ = true;
-    bool modified_ = false;
-    QString filter_;
+    bool open_ = false;
+    UnitRowList rows_;
+    EditBuffer edit_;
+    UnitCursor cursor_;
 };
 
 } // namespace qen

@@ -1,4 +1,4 @@
-#include "fb_call.h"
+#include "data/fb_call.h"
 
 namespace qen {
 

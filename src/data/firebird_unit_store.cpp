@@ -1,12 +1,12 @@
-#include "firebird_unit_store.h"
+#include "data/firebird_unit_store.h"
 
-#include "connection.h"
-#include "dmdv_message.h"
-#include "errors.h"
-#include "fb_call.h"
+#include "data/connection.h"
+#include "common/fb/dmdv_message.h"
+#include "common/errors.h"
+#include "data/fb_call.h"
 #include "fb_handle.h"
-#include "named_params.h"
-#include "transaction.h"
+#include "data/named_params.h"
+#include "data/transaction.h"
 
 #include <firebird/Interface.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unit_store.h"
+#include "data/unit_store.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "named_params.h"
+#include "data/named_params.h"
 
 namespace qen {
 

@@ -1,8 +1,8 @@
-#include "table_triggers.h"
+#include "data/table_triggers.h"
 
-#include "connection.h"
-#include "fb_call.h"
-#include "transaction.h"
+#include "data/connection.h"
+#include "data/fb_call.h"
+#include "data/transaction.h"
 
 #include <firebird/Interface.h>
 

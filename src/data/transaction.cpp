@@ -1,8 +1,8 @@
-#include "transaction.h"
+#include "data/transaction.h"
 
-#include "connection.h"
-#include "errors.h"
-#include "fb_call.h"
+#include "data/connection.h"
+#include "common/errors.h"
+#include "data/fb_call.h"
 
 #include <firebird/Interface.h>
 

@@ -1,4 +1,4 @@
-#include "unit_filter.h"
+#include "data/unit_filter.h"
 
 namespace qen {
 

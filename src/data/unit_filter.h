@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unit_row.h"
+#include "data/unit_row.h"
 
 #include <QString>
 

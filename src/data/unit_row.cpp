@@ -1,4 +1,6 @@
-#include "unit_row.h"
+#include "data/unit_row.h"
+
+#include "common/errors.h"
 
 namespace qen {
 
@@ -45,6 +47,27 @@ int UnitFields::fieldDisplayWidth(int field)
 int UnitFields::fieldMaxLength(int field)
 {
     return field == TEN_CQ1 || field == TEN_CQ2 ? kNameLength : 0;
+}
+
+
+qint64 fieldAsInt64(int field, const QVariant& value)
+{
+    if (!value.isValid())
+        throw Error(QStringLiteral("Could not convert variant of type (Null) into type (Int64)"));
+    if (field == UnitFields::TT)
+        return value.toLongLong();
+    bool ok = false;
+    const qint64 n = value.toString().trimmed().toLongLong(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Could not convert variant of type (UnicodeString) into type (Int64)"));
+    return n;
+}
+
+QString fieldAsString(int field, const QVariant& value)
+{
+    if (!value.isValid() || field == UnitFields::DULIEU)
+        return {};
+    return field == UnitFields::TT ? QString::number(value.toLongLong()) : value.toString();
 }
 
 } // namespace qen

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dmdv_fields.h"
+#include "common/dmdv_fields.h"
 
 #include <QString>
 #include <QVariant>
@@ -22,5 +22,12 @@ struct UnitFields : DmdvFields {
 struct UnitRow {
     QVariant values[UnitFields::kFieldCount];
 };
+
+// A field's value read as an integer: TT as it is, a name by its text.
+// Throws the run time's conversion error for null ("Could not convert
+// variant of type (Null) into type (Int64)") and for text that is no number.
+qint64 fieldAsInt64(int field, const QVariant& value);
+// As text: TT in decimal, names as they are; null and DULIEU read as empty.
+QString fieldAsString(int field, const QVariant& value);
 
 } // namespace qen

@@ -1,4 +1,4 @@
-#include "character_type.h"
+#include "platform/character_type.h"
 
 #include <clocale>
 #include <cstdlib>

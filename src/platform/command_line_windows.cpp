@@ -1,6 +1,6 @@
-#include "command_line.h"
+#include "platform/command_line.h"
 
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

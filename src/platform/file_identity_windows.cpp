@@ -1,6 +1,6 @@
-#include "file_identity.h"
+#include "platform/file_identity.h"
 
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

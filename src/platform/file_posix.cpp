@@ -1,6 +1,6 @@
-#include "file.h"
+#include "platform/file.h"
 
-#include "system_error_text.h"
+#include "platform/system_error_text.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "file.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,12 @@ std::error_code flushFile(const std::string& path);
 std::error_code flushFile(const std::string& path,
                           const std::function<void(std::int64_t done, std::int64_t total)>& progress);
 
+// Sends what the file holds so far on its way to the device and returns at
+// once, so that a later flush has less to wait for; a file still being
+// written may be nudged again. POSIX: sync_file_range(SYNC_FILE_RANGE_WRITE);
+// nothing on Windows, which has no such call.
+void startWriteback(const std::string& path);
+
 // The folder's entries on the device, so that a file created or renamed in it
 // keeps its name after a power loss. POSIX: fsync on the folder; a file system
 // that cannot flush a folder keeps its names otherwise. Windows has no such
@@ -44,5 +50,15 @@ std::error_code flushFolder(const std::string& folder);
 std::error_code replaceFile(const std::string& from, const std::string& to);
 
 std::error_code removeFile(const std::string& path);
+
+// Makes the folder and every missing folder above it; one that is there is
+// fine. The error is the first the system gave ("No space left on device",
+// "Not a directory" for a file in the way).
+std::error_code makeFolders(const std::string& path);
+
+// Renames a file or a folder, never over anything that has the name: fails
+// with errc::file_exists then, and nothing changes. POSIX: renameat2 with
+// RENAME_NOREPLACE; Windows: MoveFileExW with MOVEFILE_WRITE_THROUGH alone.
+std::error_code renameNoReplace(const std::string& from, const std::string& to);
 
 } // namespace qen::platform

@@ -1,8 +1,8 @@
-#include "file_system.h"
+#include "platform/file_system.h"
 
-#include "file.h"
-#include "flush_observer.h"
-#include "system_error_text.h"
+#include "platform/file.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,6 +89,15 @@ std::error_code flushFile(const std::string& path,
     return {};
 }
 
+void startWriteback(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return; // the flush that follows says what is wrong
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 std::error_code flushFolder(const std::string& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -120,6 +129,29 @@ std::error_code replaceFile(const std::string& from, const std::string& to)
 std::error_code removeFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0)
+        return lastSystemError();
+    return {};
+}
+
+std::error_code makeFolders(const std::string& path)
+{
+    // Each folder from the top down, so that the error is about the first that is missing.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return lastSystemError();
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return lastSystemError();
+    return S_ISDIR(st.st_mode) ? std::error_code() : std::make_error_code(std::errc::not_a_directory);
+}
+
+std::error_code renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
         return lastSystemError();
     return {};
 }

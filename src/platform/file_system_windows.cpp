@@ -1,8 +1,8 @@
-#include "file_system.h"
+#include "platform/file_system.h"
 
-#include "flush_observer.h"
-#include "system_error_text.h"
-#include "wide_text.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 
@@ -89,6 +89,8 @@ std::error_code flushFile(const std::string& path)
 // opened for writing, which a folder cannot be, and NTFS writes its names
 // through its own journal. A name that must be on the device is made with
 // MOVEFILE_WRITE_THROUGH (replaceFile, the copy), which returns only then.
+void startWriteback(const std::string&) {}
+
 std::error_code flushFolder(const std::string& folder)
 {
     const std::wstring wide = wideText(folder.empty() ? "." : folder);
@@ -113,6 +115,37 @@ std::error_code removeFile(const std::string& path)
 {
     if (!::DeleteFileW(wideText(path).c_str()))
         return lastSystemError();
+    return {};
+}
+
+std::error_code makeFolders(const std::string& path)
+{
+    // Each folder from the top down, past the drive or share it starts with.
+    const std::wstring wide = wideText(path);
+    for (std::size_t end = wide.find_first_of(L"\\/", 1);; end = wide.find_first_of(L"\\/", end + 1)) {
+        const std::wstring part = wide.substr(0, end);
+        if (!part.empty() && part.back() != L':' && !::CreateDirectoryW(part.c_str(), nullptr)
+            && ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_ACCESS_DENIED)
+            return lastSystemError();
+        if (end == std::wstring::npos)
+            break;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastSystemError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? std::error_code()
+                                                   : std::make_error_code(std::errc::not_a_directory);
+}
+
+std::error_code renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (!::MoveFileExW(wideText(from).c_str(), wideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const std::error_code error = lastSystemError();
+        const DWORD code = static_cast<DWORD>(error.value());
+        return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+            ? std::make_error_code(std::errc::file_exists)
+            : error;
+    }
     return {};
 }
 

@@ -1,7 +1,7 @@
-#include "file.h"
+#include "platform/file.h"
 
-#include "system_error_text.h"
-#include "wide_text.h"
+#include "platform/system_error_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

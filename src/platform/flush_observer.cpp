@@ -1,4 +1,4 @@
-#include "flush_observer.h"
+#include "platform/flush_observer.h"
 
 namespace qen::platform {
 

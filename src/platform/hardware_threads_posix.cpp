@@ -1,4 +1,4 @@
-#include "hardware_threads.h"
+#include "platform/hardware_threads.h"
 
 #include <sched.h>
 

@@ -1,8 +1,9 @@
-#include "no_replace_copy.h"
+#include "platform/no_replace_copy.h"
 
-#include "file_system.h"
-#include "flush_observer.h"
-#include "system_error_text.h"
+#include "platform/file_system.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
+#include "platform/unique_handle.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,15 +20,6 @@
 namespace qen::platform {
 
 namespace {
-
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // Large enough for the device to write at its speed, small enough to report
 // often on a slow one.
@@ -180,9 +172,9 @@ void removeOrphanedCopies(const std::string& target)
     }
     ::closedir(dir);
     for (const std::string& path : orphans) {
-        Fd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+        UniqueHandle fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
         struct stat st {};
-        if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd.fd, LOCK_EX | LOCK_NB) == 0)
+        if (fd.valid() && ::fstat(fd.fd(), &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd.fd(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.c_str());
     }
 }
@@ -191,35 +183,35 @@ void removeOrphanedCopies(const std::string& target)
 
 CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress)
 {
-    Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0)
+    UniqueHandle in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!in.valid())
         return missing(errno) ? CopyResult{} : CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0)
+    if (::fstat(in.fd(), &st) != 0)
         return CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
     if (!S_ISREG(st.st_mode))
         return {};
 
     removeOrphanedCopies(to);
     std::string temp = to + kCopyingSuffix + "XXXXXX";
-    Fd out{::mkostemp(temp.data(), O_CLOEXEC)};
-    if (out.fd < 0)
+    UniqueHandle out{::mkostemp(temp.data(), O_CLOEXEC)};
+    if (!out.valid())
         return missing(errno) ? CopyResult{}
                               : CopyResult::failed(CopyResult::Step::Write, folderOf(to), lastSystemError());
     // Held until closed: this copy is alive. Another run looking for orphans
     // holds a name this fresh for a moment at most, then removes it; a copy
     // whose file went that way could not take its name anyway.
-    if (!lockAlive(out.fd)) {
+    if (!lockAlive(out.fd())) {
         ::unlink(temp.c_str());
         return CopyResult::failed(CopyResult::Step::Write, temp,
                                   std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     // The working copy is changed later, whatever the master's own mode.
-    ::fchmod(out.fd, (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
+    ::fchmod(out.fd(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR);
 
     CopyResult result;
     try {
-        result = copyContent(in.fd, out.fd, st.st_size, from, temp, progress);
+        result = copyContent(in.fd(), out.fd(), st.st_size, from, temp, progress);
         if (result.outcome == CopyResult::Outcome::Copied && progress)
             progress(st.st_size, st.st_size);
     } catch (...) {
@@ -230,7 +222,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     // the list opens on it next and the operator works on it from then on.
     // It stays open, and so locked, until it has its name.
     if (result.outcome == CopyResult::Outcome::Copied) {
-        while (::fsync(out.fd) != 0) {
+        while (::fsync(out.fd()) != 0) {
             if (errno != EINTR) {
                 result = CopyResult::failed(CopyResult::Step::Flush, temp, lastSystemError());
                 break;
@@ -246,8 +238,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
                            : CopyResult::finished(CopyResult::Outcome::TargetExists);
     }
     ::unlink(temp.c_str());
-    const int closed = ::close(out.fd);
-    out.fd = -1;
+    const int closed = ::close(static_cast<int>(out.release()));
     if (closed != 0 && result.outcome == CopyResult::Outcome::Copied) {
         // Too late to take the name back from a copy that did not reach the device.
         result = CopyResult::failed(CopyResult::Step::Write, to, lastSystemError());

@@ -1,9 +1,9 @@
-#include "no_replace_copy.h"
+#include "platform/no_replace_copy.h"
 
-#include "file_system.h"
-#include "flush_observer.h"
-#include "system_error_text.h"
-#include "wide_text.h"
+#include "platform/file_system.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "removable_drive.h"
+#include "platform/removable_drive.h"
 
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

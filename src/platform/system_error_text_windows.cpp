@@ -1,6 +1,6 @@
-#include "system_error_text.h"
+#include "platform/system_error_text.h"
 
-#include "wide_text.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 

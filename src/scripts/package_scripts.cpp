@@ -1,26 +1,26 @@
-#include "package_scripts.h"
+#include "scripts/package_scripts.h"
 
-#include "errors.h"
-#include "ibescript_component.h"
-#include "log_line.h"
-#include "script_text.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_line.h"
+#include "scripts/script_text.h"
 
 #include <utility>
 
 namespace qen {
 
-PackageScripts::PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log,
+PackageScripts::PackageScripts(TIBEScriptComponent& bridge, LogSink& log,
                                std::function<void()> processEvents)
-    : IBEScriptCom_(IBEScriptCom), log_(&log), processEvents_(std::move(processEvents))
+    : bridge_(bridge), log_(&log), processEvents_(std::move(processEvents))
 {
-    IBEScriptCom_.setOnScriptError([this](const QString& s, const QString& e, bool& c) {
+    bridge_.setOnScriptError([this](const QString& s, const QString& e, bool& c) {
         IBEScriptComScriptError(s, e, c);
     });
-    IBEScriptCom_.setOnAfterStatement([this](const QString& s, bool ok, bool& c) {
+    bridge_.setOnAfterStatement([this](const QString& s, bool ok, bool& c) {
         IBEScriptComAfterStatement(s, ok, c);
     });
-    IBEScriptCom_.setOnIBEBlockProgress([this](const QString& m, bool& c) { IBEScriptComIBEBlockProgress(m, c); });
-    IBEScriptCom_.setOnConnectError([this](const QString& e) { IBEScriptComConnectError(e); });
+    bridge_.setOnIBEBlockProgress([this](const QString& m, bool& c) { IBEScriptComIBEBlockProgress(m, c); });
+    bridge_.setOnConnectError([this](const QString& e) { IBEScriptComConnectError(e); });
 }
 
 void PackageScripts::checkPassword(const QString& password)
@@ -55,9 +55,9 @@ void PackageScripts::run(const QString& script)
 {
     errors_ = 0;
     // Stored only: the library was loaded by its bare name when the component was built.
-    IBEScriptCom_.setIBEScriptDLL(QStringLiteral("C:\\IBEScript.dll"));
-    IBEScriptCom_.Script().setText(script);
-    IBEScriptCom_.ExecuteScript();
+    bridge_.setIBEScriptDLL(QStringLiteral("C:\\IBEScript.dll"));
+    bridge_.Script().setText(script);
+    bridge_.ExecuteScript();
 }
 
 void PackageScripts::IBEScriptComScriptError(const QString&, const QString& AError, bool& AContinue)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log_sink.h"
+#include "common/log_sink.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ class TIBEScriptComponent;
 // each progress line; the window's worker gives none.
 class PackageScripts {
 public:
-    PackageScripts(TIBEScriptComponent& IBEScriptCom, LogSink& log, std::function<void()> processEvents);
+    PackageScripts(TIBEScriptComponent& bridge, LogSink& log, std::function<void()> processEvents);
 
     // Refuses, with qen::Error and without showing it, a password that the
     // parameter string cannot carry as it stands: the engine would cut it, and
@@ -37,7 +37,8 @@ public:
     // of packages keeps the engine's lines per unit instead of in the window's log.
     LogSink& redirectLog(LogSink& log);
 
-    // The event handlers. An error or a progress message of several lines is
+    // The handlers of the bridge's events, named as the window's handlers of
+    // IBEScriptCom are: an error or a progress message of several lines is
     // logged as one line.
     void IBEScriptComScriptError(const QString& AStatement, const QString& AError, bool& AContinue);
     void IBEScriptComAfterStatement(const QString& AStatement, bool ASuccess, bool& AContinue);
@@ -47,7 +48,7 @@ public:
 private:
     void run(const QString& script);
 
-    TIBEScriptComponent& IBEScriptCom_;
+    TIBEScriptComponent& bridge_;
     LogSink* log_;
     std::function<void()> processEvents_;
     QString password_;

@@ -1,4 +1,4 @@
-#include "busy_work.h"
+#include "shell/busy_work.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -29,6 +29,8 @@ public:
     BusyWork& operator=(const BusyWork&) = delete;
 
     const std::atomic<bool>& stopFlag() const { return stop_; }
+    // As Esc does.
+    void requestStop() { stop_.store(true, std::memory_order_relaxed); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,8 +1,8 @@
-#include "command_runner.h"
+#include "shell/command_runner.h"
 
-#include "dialogs.h"
-#include "error_box.h"
-#include "errors.h"
+#include "common/dialogs.h"
+#include "shell/error_box.h"
+#include "common/errors.h"
 
 namespace qen {
 

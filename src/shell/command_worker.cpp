@@ -1,7 +1,7 @@
-#include "command_worker.h"
+#include "shell/command_worker.h"
 
-#include "ibescript_component.h"
-#include "package_scripts.h"
+#include "bridge/ibescript_component.h"
+#include "scripts/package_scripts.h"
 
 namespace qen {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_outcome.h"
+#include "common/command_outcome.h"
 
 #include <QObject>
 #include <QThread>

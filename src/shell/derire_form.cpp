@@ -1,20 +1,21 @@
-#include "derire_form.h"
+#include "shell/derire_form.h"
 
 #include "ui_DERIRE.h"
 
-#include "command_runner.h"
-#include "create_package_command.h"
-#include "dialogs.h"
-#include "error_box.h"
-#include "grid_view.h"
-#include "create_package_command.h"
-#include "open_command.h"
-#include "package_scripts.h"
-#include "prune_job.h"
-#include "result_path.h"
-#include "source_folder.h"
-#include "visual_style.h"
-#include "work_monitor.h"
+#include "shell/command_runner.h"
+#include "common/dialogs.h"
+#include "shell/error_box.h"
+#include "widgets/grid/grid_view.h"
+#include "commands/create_package/create_package_command.h"
+#include "commands/open/open_command.h"
+#include "scripts/package_scripts.h"
+#include "commands/batch_package/worker_compaction.h"
+#include "commands/prune/prune_job.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "shell/default_source_folder.h"
+#include "shell/visual_style.h"
+#include "common/work_monitor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,6 +119,7 @@ void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& 
 // meanwhile carried out.
 void TDERIREForm::endCommand(QWidget* focus)
 {
+    closeStops_ = false;
     restoreFocus(focus);
     emit commandEnded();
     if (closeAsked_) {
@@ -177,6 +179,9 @@ void TDERIREForm::batchPackageClick()
 {
     if (busy_ || !qdmdv.active())
         return;
+    // A batch of all units runs for an hour: a close, or a logout's signal,
+    // must not wait for it.
+    closeStops_ = true;
     run(&TDERIREForm::batchPackageCommand);
 }
 
@@ -193,8 +198,12 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
         // work; a box here would stall it until answered.
         event->ignore();
         if (!closeAsked_)
-            log_.appendLine(QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong."));
+            log_.appendLine(closeStops_ ? QStringLiteral("Chương trình sẽ đóng khi các đơn vị đang làm xong; không "
+                                                         "bắt đầu đơn vị nào nữa.")
+                                        : QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong."));
         closeAsked_ = true;
+        if (closeStops_)
+            busy_->requestStop();
         return;
     }
     QWidget::closeEvent(event);
@@ -202,8 +211,8 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
 
 TDERIREForm::Command TDERIREForm::openCommand()
 {
-    auto job = std::make_shared<OpenJob>(
-        OpenJob::check(ui_->txtPathS->text(), ui_->txtPath->text(), qdmdv, dialogs_));
+    auto job = std::make_shared<OpenJob>(OpenJob::check(SourceFolder(ui_->txtPathS->text()),
+                                                        ResultFolder(ui_->txtPath->text()), qdmdv, dialogs_, &claim_));
     // The worker takes the connection; the list it fed is gone meanwhile.
     qdmdv.close();
     const QString password = settings_.connectionPassword();
@@ -245,15 +254,18 @@ TDERIREForm::Command TDERIREForm::createPackageCommand()
         return {};
     const QString scriptPassword = settings_.scriptPassword();
     PackageScripts::checkPassword(scriptPassword);
+    // The field may name another folder than the list's by now: the
+    // compaction replaces the working copy there, which must be this window's.
+    ResultFolder result(ui_->txtPath->text());
+    claim_.claim(result);
+    // The engine in a child process: its crash or abort must not take the window.
+    auto engine = std::make_shared<WorkerCompaction>(settings_.connectionPassword(), scriptPassword);
     auto command = std::make_shared<CreatePackageCommand>(CreatePackageCommand::Context{
-        ui_->txtPath->text(), ui_->txtPathS->text(), cnn, qdmdv, worker_.scripts(), Zip, workLog_,
-        settings_.connectionPassword()});
+        std::move(result), SourceFolder(ui_->txtPathS->text()), cnn, qdmdv, worker_.scripts(), Zip, workLog_,
+        settings_.connectionPassword(), nullptr, engine.get()});
     if (!command->release())
         return {};
-    return {[this, command, scriptPassword](WorkMonitor&) {
-                worker_.scripts().setPassword(scriptPassword);
-                return command->makePackage();
-            },
+    return {[command, engine](WorkMonitor&) { return command->makePackage(); },
             {}};
 }
 
@@ -268,16 +280,18 @@ TDERIREForm::Command TDERIREForm::batchPackageCommand()
         if (tt.isValid())
             units.push_back({tt.toLongLong()});
     }
+    SourceFolder source(ui_->txtPathS->text());
+    ResultFolder result(ui_->txtPath->text());
     // Asked before the window goes busy: the question is the operator's to answer at leisure.
     if (!dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
                                          "thư mục %2?")
                               .arg(units.size())
-                              .arg(trimFolderText(ui_->txtPath->text()))))
+                              .arg(result.text())))
         return {};
     const QString scriptPassword = settings_.scriptPassword();
     PackageScripts::checkPassword(scriptPassword);
     auto shown = std::make_shared<std::vector<BatchPackageCommand::Unit>>(std::move(units));
-    return {[this, shown, source = ui_->txtPathS->text(), result = ui_->txtPath->text(),
+    return {[this, shown, source = std::move(source), result = std::move(result),
              connectionPassword = settings_.connectionPassword(), scriptPassword](WorkMonitor& monitor) {
                 BatchPackageCommand command(
                     {source, result, std::move(*shown), workLog_, monitor, connectionPassword, QString(), scriptPassword});

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "batch_package_command.h"
-#include "busy_work.h"
-#include "command_worker.h"
-#include "connection.h"
-#include "dataset.h"
-#include "ibescript_component.h"
-#include "plain_text_log.h"
-#include "queued_log.h"
-#include "settings.h"
-#include "transaction.h"
-#include "zipper.h"
+#include "commands/batch_package/batch_package_command.h"
+#include "shell/busy_work.h"
+#include "shell/command_worker.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "bridge/ibescript_component.h"
+#include "shell/plain_text_log.h"
+#include "shell/queued_log.h"
+#include "common/settings.h"
+#include "common/working_copy_claim.h"
+#include "data/transaction.h"
+#include "archive/zipper.h"
 
 #include <QAction>
 #include <QPointer>
@@ -68,11 +69,12 @@ signals:
     void commandEnded();
 
 public slots:
-    void Button3Click();
-    void Button1Click();
-    void Button2Click();
-    void btChap_nhanClick();
-    void Button4Click();
+    // The click handlers keep the names of the buttons they belong to.
+    void Button3Click();     // "2. Open"
+    void Button1Click();     // "3.1 Xóa tất trừ đơn vị đã chọn"
+    void Button2Click();     // "3.2 Xóa"
+    void btChap_nhanClick(); // "4. Tạo file"
+    void Button4Click();     // "5. Thoát"
     // "Tạo file cho từng đơn vị đang hiện…": the grid's context menu and
     // Ctrl+Shift+T anywhere in the window.
     void batchPackageClick();
@@ -102,18 +104,21 @@ private:
     void restoreFocus(QWidget* before);
 
     Dialogs& dialogs_;
-    TIBEScriptComponent IBEScriptCom;
+    // The window's components keep their names; ours end in an underscore.
+    TIBEScriptComponent IBEScriptCom; // the script engine bridge (the worker thread has its own)
     std::unique_ptr<Ui::TDERIREForm> ui_;
     PlainTextLog log_;
     Settings settings_;
-    TConnection cnn;
-    TTransaction Trans{cnn};
-    TUnitDataSet qdmdv{cnn, Trans};
-    Zipper Zip;
+    WorkingCopyClaim claim_;          // the result folder this window works on
+    TConnection cnn;                  // the connection to the working copy
+    TTransaction Trans{cnn};          // the transaction of the list's statements
+    TUnitDataSet qdmdv{cnn, Trans};   // the unit list the grid shows (DMDV)
+    Zipper Zip;                       // the archiver of "4. Tạo file"
     QAction batchPackage_;
     std::vector<QWidget*> commandControls_;            // out of reach while a command runs
     std::unique_ptr<BusyWork> busy_;                    // the running command's, while there is one
     bool closeAsked_ = false;
+    bool closeStops_ = false; // the running command stops on a close, as on Esc (the batch)
     QueuedLog workLog_{this, log_};
     // Last: its thread ends before anything a job may hold goes.
     CommandWorker worker_{workLog_};

@@ -1,6 +1,6 @@
-#include "error_box.h"
+#include "shell/error_box.h"
 
-#include "errors.h"
+#include "common/errors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,13 +1,15 @@
-#include "engine_process.h"
-#include "qt_dialogs.h"
-#include "startup.h"
-#include "termination_signals.h"
+#include "common/engine_process.h"
+#include "shell/qt_dialogs.h"
+#include "shell/runtime_folder.h"
+#include "shell/startup.h"
+#include "shell/termination_signals.h"
 
 #include <QApplication>
 
 int main(int, char* argv[])
 {
     qen::TerminationSignals::block(); // before any thread starts
+    qen::provideRuntimeFolder();
     qen::prepareEngineProcess();
     qen::ProgramName name(argv[0]);
     QApplication app(name.argc(), name.argv());

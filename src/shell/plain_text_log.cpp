@@ -1,4 +1,4 @@
-#include "plain_text_log.h"
+#include "shell/plain_text_log.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

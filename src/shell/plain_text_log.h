@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log_sink.h"
+#include "common/log_sink.h"
 
 class QPlainTextEdit;
 

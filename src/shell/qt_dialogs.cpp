@@ -1,6 +1,6 @@
-#include "qt_dialogs.h"
+#include "shell/qt_dialogs.h"
 
-#include "error_box.h"
+#include "shell/error_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "queued_log.h"
+#include "shell/queued_log.h"
 
 #include <QThread>
 

@@ -1,13 +1,14 @@
-#include "startup.h"
+#include "shell/startup.h"
 
-#include "derire_form.h"
-#include "error_box.h"
-#include "errors.h"
-#include "script_library_provisioning.h"
-#include "settings.h"
-#include "startup_dialogs.h"
-#include "termination_signals.h"
-#include "visual_style.h"
+#include "shell/derire_form.h"
+#include "shell/error_box.h"
+#include "shell/qt_catalogue.h"
+#include "common/errors.h"
+#include "vfs/script_library_provisioning.h"
+#include "common/settings.h"
+#include "shell/startup_dialogs.h"
+#include "shell/termination_signals.h"
+#include "shell/visual_style.h"
 
 #include <QApplication>
 
@@ -42,6 +43,8 @@ int runProgram(StartupDialogs& dialogs)
 {
     // The desktop entry's name: the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("vn.qen10.qen10lic"));
+    // Before the first box: its buttons are the toolkit's.
+    installQtCatalogue();
     TerminationSignals endOnSignal;
     if (!settingsUsable(dialogs))
         return 1;

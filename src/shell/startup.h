@@ -21,7 +21,8 @@ private:
 
 // The program's start-up and message loop; returns the process's exit code.
 // Needs the QApplication already made (the start-up boxes need it), and the
-// process prepared for the engine. In order:
+// process prepared for the engine. First the toolkit's texts in Vietnamese
+// (installQtCatalogue), then in order:
 // 0. the settings file, readable and complete (otherwise a box naming the
 //    file and the problem, exit code 1, no window);
 // 1. provisioning of the script engine library (any failure: the "Error"
@@ -32,8 +33,9 @@ private:
 // 4. the main window, which loads the library (failure: the "Application
 //    Error" box, exit code 1); every later box is owned by it;
 // 5. the message loop until the window closes.
-// Throughout, SIGTERM, SIGINT and SIGHUP end it as the close button would
-// (see TerminationSignals; main blocks them before any thread starts).
+// Throughout, SIGTERM, SIGINT and SIGHUP (on Windows the session's end and a
+// console's Ctrl+C) end it as the close button would (see TerminationSignals;
+// main holds them before any thread starts).
 int runProgram(StartupDialogs& dialogs);
 
 } // namespace qen

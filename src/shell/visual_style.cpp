@@ -1,4 +1,4 @@
-#include "visual_style.h"
+#include "shell/visual_style.h"
 
 #include <QApplication>
 #include <QDirIterator>

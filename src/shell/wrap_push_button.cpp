@@ -1,4 +1,4 @@
-#include "wrap_push_button.h"
+#include "shell/wrap_push_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,12 +1,9 @@
-#include "handle_stream.h"
+#include "vfs/handle_stream.h"
 
-#include "errors.h"
+#include "common/errors.h"
+#include "platform/memory_file.h"
 
 #include <QIODevice>
-
-#include <cerrno>
-
-#include <unistd.h>
 
 namespace qen {
 
@@ -21,20 +18,13 @@ namespace {
 
 void HandleStream::write(const char* data, qint64 size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(handle_, data, static_cast<size_t>(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            writeFailed();
-        data += n;
-        size -= n;
-    }
+    if (!file_ || size < 0 || file_->write(data, static_cast<std::size_t>(size)))
+        writeFailed();
 }
 
 void HandleStream::copyFrom(QIODevice& source)
 {
-    if (handle_ < 0)
+    if (!file_)
         writeFailed(); // even an empty source must not pass for a file that was never made
     if (!source.isSequential() && !source.seek(0))
         throw Error(QStringLiteral("Stream read error"));

@@ -6,12 +6,16 @@ class QIODevice;
 
 namespace qen {
 
-// A write-only stream over a file handle it does not own.
-// Every failed or short write raises qen::Error "Stream write error",
-// which is also what an invalid handle (-1) gives on the first write.
+namespace platform {
+class MemoryFile;
+}
+
+// A write-only stream over a virtual file it does not own.
+// Every failed write raises qen::Error "Stream write error", which is also
+// what a file that was never made (nullptr) gives on the first write.
 class HandleStream {
 public:
-    explicit HandleStream(int handle) : handle_(handle) {}
+    explicit HandleStream(platform::MemoryFile* file) : file_(file) {}
 
     void write(const char* data, qint64 size);
 
@@ -19,7 +23,7 @@ public:
     void copyFrom(QIODevice& source);
 
 private:
-    int handle_;
+    platform::MemoryFile* file_;
 };
 
 } // namespace qen

@@ -1,13 +1,15 @@
-#include "library_loader.h"
+#include "vfs/library_loader.h"
 
-#include "virtual_files.h"
+#include "platform/library.h"
+#include "vfs/virtual_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-
-#include <dlfcn.h>
+#include <memory>
+#include <string>
 
 namespace qen {
 
@@ -19,38 +21,25 @@ bool isBareName(const QString& name)
 }
 
 struct Resolved {
-    QString target; // what dlopen gets
-    QString shown;  // how the loader's messages name it
+    const platform::MemoryFile* virtualFile = nullptr; // loaded from memory when set
+    QString target;                                    // what the system's loader gets otherwise
+    QString shown;                                     // how the loader's messages name it
 };
 
 // Where a name leads before the system's own search: a virtual file by its
 // own path, or, for a bare name, the executable's folder (virtual or real).
 Resolved resolve(const QString& nameOrPath)
 {
-    if (const QString virtualPath = VirtualFiles::systemPath(nameOrPath); !virtualPath.isEmpty())
-        return {virtualPath, nameOrPath};
+    if (const platform::MemoryFile* file = VirtualFiles::find(nameOrPath))
+        return {file, {}, nameOrPath};
     if (isBareName(nameOrPath)) {
-        const QString besideExecutable = executableFolder() + u'/' + nameOrPath;
-        if (const QString virtualPath = VirtualFiles::systemPath(besideExecutable); !virtualPath.isEmpty())
-            return {virtualPath, besideExecutable};
+        const QString besideExecutable = QDir::toNativeSeparators(executableFolder() + u'/' + nameOrPath);
+        if (const platform::MemoryFile* file = VirtualFiles::find(besideExecutable))
+            return {file, {}, besideExecutable};
         if (QFileInfo(besideExecutable).isFile())
-            return {besideExecutable, besideExecutable};
+            return {nullptr, besideExecutable, besideExecutable};
     }
-    return {nameOrPath, nameOrPath};
-}
-
-// dlerror gives only a text; find the errno it ends with, so the caller gets
-// a code as the system would report it.
-LibraryLoadError describe(const char* dlText)
-{
-    const QString text = dlText ? QString::fromLocal8Bit(dlText) : QString();
-    for (int code = 1; code < 134; ++code) {
-        const QString systemText = QString::fromLocal8Bit(std::strerror(code));
-        if (text.endsWith(QStringLiteral(": ") + systemText))
-            return {code, systemText};
-    }
-    // Not a library the loader understands ("invalid ELF header", "file too short", ...).
-    return {ENOEXEC, text};
+    return {nullptr, nameOrPath, nameOrPath};
 }
 
 void report(LibraryLoadError* error, LibraryLoadError value)
@@ -63,36 +52,41 @@ void report(LibraryLoadError* error, LibraryLoadError value)
 
 void* loadLibrary(const QString& nameOrPath, LibraryLoadError* error)
 {
+    const LibraryLoadError missing {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))};
     if (nameOrPath.isEmpty()) {
-        report(error, {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+        report(error, missing); // the system's loaders take an empty name for the program itself
         return nullptr;
     }
     const Resolved resolved = resolve(nameOrPath);
-    if (resolved.target.contains(u'/') && !QFileInfo::exists(resolved.target)) {
-        report(error, {ENOENT, QString::fromLocal8Bit(std::strerror(ENOENT))});
+#ifndef Q_OS_WIN
+    // Said plainly, before the loader's longer text.
+    if (!resolved.virtualFile && resolved.target.contains(u'/') && !QFileInfo::exists(resolved.target)) {
+        report(error, missing);
         return nullptr;
     }
-    void* handle = ::dlopen(resolved.target.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        LibraryLoadError failure = describe(::dlerror());
-        // The in-memory file's descriptor path means nothing to the operator.
-        failure.text.replace(resolved.target, resolved.shown);
-        report(error, std::move(failure));
+#endif
+    auto library = std::make_unique<platform::Library>();
+    std::string text;
+    const std::error_code failure = resolved.virtualFile
+        ? library->load(*resolved.virtualFile, resolved.shown.toStdString(), text)
+        : library->load(resolved.target.toStdString(), text);
+    if (failure) {
+        report(error, {failure.value(), QString::fromStdString(text)});
+        return nullptr;
     }
-    return handle;
+    return library.release();
 }
 
 void* librarySymbol(void* handle, const char* name)
 {
     if (!handle || !name)
         return nullptr;
-    return ::dlsym(handle, name);
+    return static_cast<platform::Library*>(handle)->symbol(name);
 }
 
 void unloadLibrary(void* handle)
 {
-    if (handle)
-        ::dlclose(handle);
+    delete static_cast<platform::Library*>(handle);
 }
 
 } // namespace qen

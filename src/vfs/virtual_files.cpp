@@ -1,13 +1,13 @@
-#include "virtual_files.h"
+#include "vfs/virtual_files.h"
+
+#include "platform/executable_path.h"
+#include "platform/memory_file.h"
 
 #include <QDir>
 #include <QHash>
 
+#include <memory>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace qen {
 
@@ -15,7 +15,7 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    QHash<QString, int> descriptors; // key -> memfd held for the process's lifetime
+    QHash<QString, std::shared_ptr<platform::MemoryFile>> files;
 };
 
 Registry& registry()
@@ -26,59 +26,69 @@ Registry& registry()
 
 QString keyOf(const QString& path)
 {
+#ifdef Q_OS_WIN
+    // C:\a\..\B.dll and c:/b.DLL name one file there.
+    return QDir::cleanPath(QDir::fromNativeSeparators(path)).toCaseFolded();
+#else
     return path.startsWith(u'/') ? QDir::cleanPath(path) : path;
+#endif
+}
+
+std::shared_ptr<platform::MemoryFile> lookUp(const QString& path)
+{
+    Registry& r = registry();
+    const std::lock_guard lock(r.mutex);
+    return r.files.value(keyOf(path));
 }
 
 } // namespace
 
-int VirtualFiles::create(const QString& path)
+platform::MemoryFile* VirtualFiles::create(const QString& path)
 {
     if (path.isEmpty())
-        return -1;
+        return nullptr;
     Registry& r = registry();
     const std::lock_guard lock(r.mutex);
     const QString key = keyOf(path);
-    if (r.descriptors.contains(key))
-        return -1; // created only once, like a file made with "create new"
-
-    const int fd = ::memfd_create("qen-virtual-file", MFD_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    // The writer gets its own handle so that closing it keeps the file.
-    const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (writer < 0) {
-        ::close(fd);
-        return -1;
-    }
-    r.descriptors.insert(key, fd);
-    return writer;
+    if (r.files.contains(key))
+        return nullptr; // created only once, like a file made with "create new"
+    auto file = std::make_shared<platform::MemoryFile>();
+    if (file->create())
+        return nullptr;
+    r.files.insert(key, file);
+    return file.get();
 }
 
 bool VirtualFiles::exists(const QString& path)
 {
-    Registry& r = registry();
-    const std::lock_guard lock(r.mutex);
-    return r.descriptors.contains(keyOf(path));
+    return lookUp(path) != nullptr;
 }
 
-QString VirtualFiles::systemPath(const QString& path)
+const platform::MemoryFile* VirtualFiles::find(const QString& path)
 {
-    Registry& r = registry();
-    const std::lock_guard lock(r.mutex);
-    const auto it = r.descriptors.constFind(keyOf(path));
-    if (it == r.descriptors.constEnd())
-        return {};
-    return QStringLiteral("/proc/self/fd/%1").arg(*it);
+    return lookUp(path).get(); // the registry keeps it for the process's lifetime
+}
+
+QByteArray VirtualFiles::contents(const QString& path)
+{
+    const std::shared_ptr<platform::MemoryFile> file = lookUp(path);
+    QByteArray bytes;
+    if (!file)
+        return bytes;
+    bytes.resize(static_cast<qsizetype>(file->size()));
+    std::size_t got = 0;
+    if (file->read(0, bytes.data(), static_cast<std::size_t>(bytes.size()), got))
+        got = 0;
+    bytes.truncate(static_cast<qsizetype>(got));
+    return bytes;
 }
 
 QString executableFolder()
 {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
+    const QString exe = QDir::fromNativeSeparators(QString::fromStdString(platform::executablePath()));
+    if (exe.isEmpty())
         return QDir::currentPath();
-    const QString exe = QString::fromLocal8Bit(buffer, n);
-    return exe.left(exe.lastIndexOf(u'/'));
+    return QDir::toNativeSeparators(exe.left(exe.lastIndexOf(u'/')));
 }
 
 } // namespace qen

@@ -1,13 +1,14 @@
 #include "package_reader.h"
 
-#include "deflate_settings.h"
-#include "errors.h"
-#include "package_records.h"
-#include "zipper.h"
+#include "archive_core/deflate_settings.h"
+#include "common/errors.h"
+#include "archive/package_records.h"
+#include "archive/zipper.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
+#include "spawned_program.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,9 @@ TEST_F(PackageRecordsTest, PackagesAsWrittenPass)
 
     // A package of another writer's making, with its own extra fields.
     const QString other = dir.filePath(QStringLiteral("other.zip"));
-    QProcess zip;
-    zip.start(QStringLiteral("zip"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-j"), other,
-                                      dir.filePath(kName)});
-    ASSERT_TRUE(zip.waitForFinished(60000));
-    ASSERT_EQ(zip.exitCode(), 0);
+    const qen::test::Spawned zip = qen::test::spawnProgram(
+        QStringLiteral("zip"), {QStringLiteral("-1"), QStringLiteral("-q"), QStringLiteral("-j"), other, dir.filePath(kName)});
+    ASSERT_EQ(zip.exitCode, 0) << zip.output.toStdString();
     EXPECT_EQ(failure(other), QString());
 }
 

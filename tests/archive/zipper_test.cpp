@@ -1,9 +1,9 @@
 #include "package_reader.h"
 
-#include "block_deflater.h"
-#include "deflate_settings.h"
-#include "errors.h"
-#include "zipper.h"
+#include "archive_core/block_deflater.h"
+#include "archive_core/deflate_settings.h"
+#include "common/errors.h"
+#include "archive/zipper.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,8 +134,9 @@ TEST_F(ZipperTest, EqualSizeKeepsDeflate)
                 data = candidate;
         }
     }
-    if (data.isEmpty())
-        GTEST_SKIP() << "no data of equal deflated size found";
+    // The search is fixed (seed and ranges): finding nothing is a change of
+    // the deflater, which this case must not pass over.
+    ASSERT_FALSE(data.isEmpty()) << "no data of equal deflated size found";
 
     const QString package = pack(makeFile(QStringLiteral("ZAVEZO10.E"), data));
     const std::vector<ReadEntry> entries = readPackage(package);
@@ -417,22 +418,24 @@ TEST_F(ZipperTest, FolderThatCannotTakeThePackage)
                 "No such file or directory");
     EXPECT_FALSE(QFileInfo::exists(missing));
 
-    const QString locked = path(QStringLiteral("khóa"));
+    QString locked = path(QStringLiteral("khóa"));
     ASSERT_TRUE(QDir().mkpath(locked));
-    const QString package = locked + QStringLiteral("/QEN10LIC.ZIP");
-    // Permissions do not stop root; the immutable flag does.
+    // Permissions do not stop root; the immutable flag does, where the file
+    // system has it, and sysfs takes no new file from anyone.
     const bool root = ::geteuid() == 0;
     const QByteArray lockedName = QFile::encodeName(locked);
-    if (root) {
-        if (std::system(("chattr +i '" + lockedName + "' 2>/dev/null").constData()) != 0)
-            GTEST_SKIP() << "cannot make a folder read-only as root here";
-    } else {
-        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    }
-    expectError([&] { zip.setFileName(package); }, QStringLiteral("Không tạo được file nén: "), package);
+    bool immutable = false;
     if (root)
-        EXPECT_EQ(std::system(("chattr -i '" + lockedName + "'").constData()), 0);
+        immutable = std::system(("chattr +i '" + lockedName + "' 2>/dev/null").constData()) == 0;
     else
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (root && !immutable)
+        locked = QStringLiteral("/sys");
+    const QString package = locked + QStringLiteral("/QEN10LIC.ZIP");
+    expectError([&] { zip.setFileName(package); }, QStringLiteral("Không tạo được file nén: "), package);
+    if (immutable)
+        EXPECT_EQ(std::system(("chattr -i '" + lockedName + "'").constData()), 0);
+    else if (!root)
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_FALSE(QFileInfo::exists(package));
 }

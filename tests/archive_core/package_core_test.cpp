@@ -1,8 +1,8 @@
-#include "deflate_settings.h"
-#include "package_failure.h"
-#include "package_input.h"
-#include "package_layout.h"
-#include "package_writer.h"
+#include "archive_core/deflate_settings.h"
+#include "archive_core/package_failure.h"
+#include "archive_core/package_input.h"
+#include "archive_core/package_layout.h"
+#include "archive_core/package_writer.h"
 
 #include "scratch_folder.h"
 

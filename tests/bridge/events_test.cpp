@@ -1,7 +1,7 @@
 // The bridge against a scripted stand-in engine (libs/scripted_engine.cpp):
 // what the library receives, and what each callback answers it.
-#include "bridge_errors.h"
-#include "ibescript_component.h"
+#include "bridge/bridge_errors.h"
+#include "bridge/ibescript_component.h"
 #include "loaded_library.h"
 
 #include <gtest/gtest.h>

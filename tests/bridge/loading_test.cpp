@@ -1,8 +1,9 @@
 // Loading and unloading the library, and the errors of a failed load.
-#include "bridge_errors.h"
-#include "ibescript_component.h"
+#include "bridge/bridge_errors.h"
+#include "bridge/ibescript_component.h"
 #include "loaded_library.h"
-#include "virtual_files.h"
+#include "vfs/handle_stream.h"
+#include "vfs/virtual_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,6 @@
 
 #include <cerrno>
 #include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -99,15 +98,7 @@ void provisionEngineBesideExecutable()
     QFile engine(QStringLiteral(REAL_ENGINE_PATH));
     ASSERT_TRUE(engine.open(QIODevice::ReadOnly));
     const QByteArray bytes = engine.readAll();
-    const int handle = qen::VirtualFiles::create(path);
-    ASSERT_GE(handle, 0);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t step = ::write(handle, bytes.constData() + written, size_t(bytes.size() - written));
-        ASSERT_GT(step, 0);
-        written += step;
-    }
-    ::close(handle);
+    qen::HandleStream(qen::VirtualFiles::create(path)).write(bytes.constData(), bytes.size());
     ASSERT_FALSE(QFile::exists(path)) << "a virtual file, not one on disk";
 }
 

@@ -1,4 +1,4 @@
-#include "engine_process.h"
+#include "common/engine_process.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "password_mask.h"
+#include "bridge/password_mask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The bridge driving the real script engine: a backup and a restore of a
 // sample database, checked by isql-fb as an independent reader.
-#include "bridge_errors.h"
-#include "ibescript_component.h"
-#include "script_text.h"
+#include "bridge/bridge_errors.h"
+#include "bridge/ibescript_component.h"
+#include "scripts/script_text.h"
 
 #include <QFile>
 #include <QProcess>

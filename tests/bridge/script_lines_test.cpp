@@ -1,4 +1,4 @@
-#include "script_lines.h"
+#include "bridge/script_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ordered_workers.h"
+#include "common/workers/ordered_workers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "log_sink.h"
-#include "progress_lines.h"
+#include "common/log_sink.h"
+#include "common/progress_lines.h"
 
 #include <QStringList>
 #include <QThread>

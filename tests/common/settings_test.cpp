@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "settings.h"
+#include "common/errors.h"
+#include "common/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

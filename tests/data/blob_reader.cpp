@@ -1,8 +1,8 @@
 #include "blob_reader.h"
 
-#include "client_library.h"
-#include "connection.h"
-#include "fb_call.h"
+#include "data/client_library.h"
+#include "data/connection.h"
+#include "data/fb_call.h"
 #include "sample_db.h"
 
 #include <firebird/Interface.h>

@@ -1,74 +1,22 @@
 // The dataset's cursor, edit states and batch deletion over a store in
 // memory: no database needed.
 
-#include "dataset.h"
-#include "errors.h"
-#include "unit_store.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "memory_store.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include <QSignalSpy>
 
 #include <algorithm>
 
 using namespace qen;
+using qen::test::MemoryStore;
+using qen::test::unit;
 using F = UnitFields;
 
 namespace {
-
-// A table in memory that fails the delete of one TT, as a trigger would.
-class MemoryStore : public UnitStore {
-public:
-    std::vector<UnitRow> table;
-    qint64 failingTt = -1;
-
-    std::vector<UnitRow> readAll() override { return table; }
-    void close() noexcept override {}
-    void insert(const UnitRow& row) override { table.push_back(row); }
-    void update(const UnitRow& row, const UnitRow& old) override
-    {
-        for (UnitRow& r : table)
-            if (r.values[F::TT] == old.values[F::TT])
-                r = row;
-    }
-    void remove(const UnitRow& old, quint64 expected) override
-    {
-        const qint64 tt = old.values[F::TT].toLongLong();
-        if (tt == failingTt)
-            throw Error(QStringLiteral("Don vi dang bi khoa"));
-        const auto gone = std::remove_if(table.begin(), table.end(),
-                                         [&](const UnitRow& r) { return r.values[F::TT].toLongLong() == tt; });
-        if (static_cast<quint64>(table.end() - gone) != expected)
-            throw Error(QStringLiteral("wrong count"));
-        table.erase(gone, table.end());
-    }
-    void holdCommits() override { held = table; }
-    void commitHeld() override { held.reset(); }
-    void rollbackHeld() noexcept override
-    {
-        if (held)
-            table = *held;
-        held.reset();
-    }
-    std::optional<std::vector<UnitRow>> held; // the table as it was when commits were held
-    QList<qint64> tts() const
-    {
-        QList<qint64> out;
-        for (const UnitRow& r : table)
-            out << r.values[F::TT].toLongLong();
-        return out;
-    }
-};
-
-UnitRow unit(qint64 tt, const QString& name)
-{
-    UnitRow r;
-    r.values[F::TT] = QVariant::fromValue(tt);
-    r.values[F::TEN_CQ1] = name;
-    return r;
-}
 
 struct StateTest : ::testing::Test {
     void SetUp() override

@@ -1,13 +1,13 @@
 #include "blob_reader.h"
-#include "client_library.h"
-#include "connection.h"
-#include "dataset.h"
-#include "errors.h"
-#include "firebird_unit_store.h"
-#include "named_params.h"
+#include "data/client_library.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "data/firebird_unit_store.h"
+#include "data/named_params.h"
 #include "sample_db.h"
 #include "session.h"
-#include "transaction.h"
+#include "data/transaction.h"
 
 #include <gtest/gtest.h>
 

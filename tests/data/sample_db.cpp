@@ -1,11 +1,12 @@
 #include "sample_db.h"
 
+#include "spawned_program.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -13,13 +14,12 @@ namespace qen::test {
 
 void makeSampleDb(const QString& path, int units, int blobBytes, int seed)
 {
-    QProcess p;
-    p.start(QStringLiteral(QEN_MAKE_SAMPLE_DB),
-            {QStringLiteral("--out"), path, QStringLiteral("--units"), QString::number(units),
-             QStringLiteral("--blob-bytes"), QString::number(blobBytes), QStringLiteral("--seed"),
-             QString::number(seed)});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const Spawned p = spawnProgram(QStringLiteral(QEN_MAKE_SAMPLE_DB),
+                                   {QStringLiteral("--out"), path, QStringLiteral("--units"), QString::number(units),
+                                    QStringLiteral("--blob-bytes"), QString::number(blobBytes),
+                                    QStringLiteral("--seed"), QString::number(seed)});
+    ASSERT_FALSE(p.timedOut);
+    ASSERT_EQ(p.exitCode, 0) << p.output.toStdString();
     ASSERT_TRUE(QFileInfo::exists(path));
 }
 
@@ -36,16 +36,16 @@ QString runIsql(const QString& path, const QString& input)
     // reported the error: the engine's service thread lets go on its own.
     QString err;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QProcess p;
-        p.start(isql, args);
-        EXPECT_TRUE(p.waitForStarted(10000)) << "isql-fb did not start";
-        p.write(input.toUtf8());
-        p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
-        err = QString::fromUtf8(p.readAllStandardError());
+        SpawnOptions options;
+        options.input = input.toUtf8();
+        options.mergeErrors = false;
+        options.timeoutMs = 60000;
+        const Spawned p = spawnProgram(isql, args, options);
+        EXPECT_TRUE(p.exitCode >= 0 && !p.timedOut) << "isql-fb did not run: " << p.errors.toStdString();
+        err = QString::fromUtf8(p.errors);
         if (!err.contains(QStringLiteral("Database already opened with engine instance"))) {
             EXPECT_TRUE(err.trimmed().isEmpty()) << err.toStdString();
-            return QString::fromUtf8(p.readAllStandardOutput());
+            return QString::fromUtf8(p.output);
         }
         QThread::msleep(100);
     }
@@ -62,13 +62,10 @@ void makeDbWithDdl(const QString& path, const QString& ddl)
 
 QString runTool(const QString& program, const QStringList& arguments, int* exitCode)
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    p.waitForFinished(120000);
+    const Spawned p = spawnProgram(program, arguments);
     if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
+        *exitCode = p.exitCode;
+    return QString::fromUtf8(p.output);
 }
 
 QByteArray fileHash(const QString& path)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connection.h"
-#include "dataset.h"
-#include "errors.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/errors.h"
 #include "sample_db.h"
-#include "transaction.h"
+#include "data/transaction.h"
 
 #include <QList>
 

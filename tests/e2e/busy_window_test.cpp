@@ -1,12 +1,12 @@
 // The window while a command runs: what the operator does meanwhile is
 // dropped, not carried out once the command has ended.
 #include "command_end.h"
-#include "dataset.h"
-#include "derire_form.h"
-#include "folder_edit.h"
-#include "grid_view.h"
-#include "dbgrideh.h"
-#include "durable_file.h"
+#include "data/dataset.h"
+#include "shell/derire_form.h"
+#include "widgets/folder_edit/folder_edit.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/grid/dbgrideh.h"
+#include "common/durable_file.h"
 #include "recording_dialogs.h"
 #include "sample_db.h"
 #include "ui_DERIRE.h"

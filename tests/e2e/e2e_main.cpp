@@ -1,7 +1,7 @@
 // As start-up prepares the program, then the tests.
-#include "engine_process.h"
-#include "script_library_provisioning.h"
-#include "visual_style.h"
+#include "common/engine_process.h"
+#include "vfs/script_library_provisioning.h"
+#include "shell/visual_style.h"
 
 #include <QApplication>
 

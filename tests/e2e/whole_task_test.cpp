@@ -1,11 +1,11 @@
 // The whole task as an operator runs it, through the real window: "2. Open",
 // select a unit, "3.1", "4. Tạo file".
 #include "command_end.h"
-#include "dataset.h"
-#include "dbgrideh.h"
-#include "grid_view.h"
-#include "derire_form.h"
-#include "folder_edit.h"
+#include "data/dataset.h"
+#include "widgets/grid/dbgrideh.h"
+#include "widgets/grid/grid_view.h"
+#include "shell/derire_form.h"
+#include "widgets/folder_edit/folder_edit.h"
 #include "recording_dialogs.h"
 #include "sample_db.h"
 #include "ui_DERIRE.h"

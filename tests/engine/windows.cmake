@@ -17,7 +17,7 @@ if(NOT EXISTS ${_locale_dir}/vi_VN.UTF-8/LC_CTYPE)
   endif()
 endif()
 # Without its debugger Wine ends a crashed program with a failing exit code.
-set(_wine_env "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe,mscoree,mshtml=d"
+set(_wine_env "WINEDEBUG=-all" "WINEDLLOVERRIDES=winedbg.exe,mscoree,mshtml,winemenubuilder.exe=d"
               "LOCPATH=${_locale_dir}" "LC_ALL=vi_VN.UTF-8")
 
 add_executable(engine_language_test language_test.cpp options_test.cpp service_output_test.cpp)

@@ -11,22 +11,25 @@
 // gets one line per event: "MESSAGE: " for a box the command showed, "LOG: "
 // for a log line, then "ERROR: " for the error box, "SILENT" for the silent
 // abort, or "OK". The exit code is 0 whenever the command came to its end.
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "dialogs.h"
-#include "engine_process.h"
-#include "errors.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "open_command.h"
-#include "package_scripts.h"
-#include "prune_commands.h"
-#include "transaction.h"
-#include "unit_job.h"
-#include "unit_maker.h"
-#include "work_monitor.h"
-#include "zipper.h"
+#include "data/connection.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "common/dialogs.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "commands/open/open_command.h"
+#include "scripts/package_scripts.h"
+#include "commands/prune/prune_commands.h"
+#include "data/transaction.h"
+#include "commands/batch_package/unit_job.h"
+#include "commands/batch_package/unit_maker.h"
+#include "commands/batch_package/worker_compaction.h"
+#include "common/work_monitor.h"
+#include "archive/zipper.h"
 
 #include <QString>
 
@@ -85,7 +88,8 @@ int run(const std::string& step, const QString& source, const QString& result, q
     try {
         if (step == "open") {
             armFaults(true);
-            qen::runOpenCommand(source, result, s.cnn, s.qdmdv, boxes, password, monitor);
+            qen::runOpenCommand(qen::SourceFolder(source), qen::ResultFolder(result), s.cnn, s.qdmdv, boxes, password,
+                                monitor);
             armFaults(false);
             print("OK rows=", QString::number(s.qdmdv.rowCount()));
             return 0;
@@ -107,7 +111,8 @@ int run(const std::string& step, const QString& source, const QString& result, q
             print("OK made=", QStringLiteral("1"));
             return 0;
         }
-        qen::runOpenCommand(source, result, s.cnn, s.qdmdv, boxes, password, monitor);
+        qen::runOpenCommand(qen::SourceFolder(source), qen::ResultFolder(result), s.cnn, s.qdmdv, boxes, password,
+                            monitor);
         if (step == "prune") {
             for (int row = 0; row < s.qdmdv.rowCount(); ++row) {
                 s.qdmdv.setCurrentRow(row);
@@ -119,7 +124,10 @@ int run(const std::string& step, const QString& source, const QString& result, q
             armFaults(false);
         } else if (step == "package") {
             armFaults(true);
-            qen::CreatePackageCommand command({result, source, s.cnn, s.qdmdv, scripts, zip, log, password});
+            // As the window runs it: the engine in a worker process.
+            qen::WorkerCompaction engine(password, password);
+            qen::CreatePackageCommand command({qen::ResultFolder(result), qen::SourceFolder(source), s.cnn, s.qdmdv,
+                                               scripts, zip, log, password, nullptr, &engine});
             command.run();
             armFaults(false);
         } else {

@@ -87,13 +87,21 @@ struct FaultRun {
                            .match(report);
         return m.hasMatch() ? m.captured(0) : QStringLiteral("(none)");
     }
+    // Every process of the run says the counts it shares at its exit; the
+    // driver, which outlives its children, says them last.
     long calls(const QString& kind) const
     {
-        const auto m = QRegularExpression(QStringLiteral("^calls %1 (\\d+)$").arg(kind),
+        auto matches = QRegularExpression(QStringLiteral("^calls %1 (\\d+)$").arg(kind),
                                           QRegularExpression::MultilineOption)
-                           .match(report);
-        return m.hasMatch() ? m.captured(1).toLong() : -1;
+                           .globalMatch(report);
+        long count = -1;
+        while (matches.hasNext())
+            count = matches.next().captured(1).toLong();
+        return count;
     }
+    // The engine's lock files: the run's own folder, so its calls count too.
+    QString lockBase() const { return folder + QStringLiteral("/runtime"); }
+    bool onLockFolder() const { return firedCall().contains(lockBase() + QStringLiteral("/qen10lic-firebird-")); }
     QStringList prefixed(const QString& prefix) const
     {
         QStringList out;
@@ -189,6 +197,9 @@ protected:
     // The run's folders as the command finds them.
     void prepare(const FaultRun& r)
     {
+        ASSERT_TRUE(QDir().mkpath(r.lockBase()));
+        ASSERT_TRUE(QFile::setPermissions(r.lockBase(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                            | QFileDevice::ExeOwner));
         ASSERT_TRUE(QDir().mkpath(r.source()));
         ASSERT_TRUE(QFile::copy(master, r.source() + QStringLiteral("/ZAVEZO10.E")));
         const QString command_ = command;
@@ -214,6 +225,9 @@ protected:
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAULT_SHIM));
         env.insert(QStringLiteral("QEN_FAULT_ROOT"), r.folder);
         env.insert(QStringLiteral("QEN_FAULT_REPORT"), reportOf(r));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), r.lockBase());
+        env.remove(QStringLiteral("FIREBIRD_LOCK"));
+        env.remove(QStringLiteral("QEN10LIC_LOCK_PARENT"));
         if (r.n > 0) {
             env.insert(QStringLiteral("QEN_FAULT_KIND"), QString::fromLatin1(kind.name));
             env.insert(QStringLiteral("QEN_FAULT_AT"), QString::number(r.n));
@@ -271,6 +285,10 @@ protected:
         const QString c = QString::fromLatin1(command);
         if (r.crashed && r.inEngine() && (c == QStringLiteral("package") || c == QStringLiteral("batch"))) {
             checkEngineCrash(r, expect);
+            return broken;
+        }
+        if (r.crashed && r.inEngine() && r.onLockFolder()) {
+            checkLockFolderCrash(r, expect);
             return broken;
         }
         if (!r.exited || r.exitCode != 0) {
@@ -382,6 +400,7 @@ protected:
     void checkEngineCrash(const FaultRun& r, const Expect& expect)
     {
         ++engineCrashes_;
+        std::printf("n=%d: the engine died of %s\n", r.n, qPrintable(r.firedCall()));
         succeeded_ = false;
         expect(fileHash(r.source() + QStringLiteral("/ZAVEZO10.E")) == masterHash, QStringLiteral("master changed"));
         if (QString::fromLatin1(command) == QStringLiteral("batch")) {
@@ -399,6 +418,28 @@ protected:
                    || backupDigest(folder + QStringLiteral("/ZAVEZO.BK"), folder + QStringLiteral(".restored"))
                           == keptDigest,
                QStringLiteral("the engine died, and the unit is neither in the working copy nor in the backup"));
+    }
+
+    // "2. Open" and "3.1" run the engine in the window's own process: a lock
+    // file it cannot make or grow there makes Firebird abort (or die of
+    // SIGBUS on the mapped file), which no code of ours can answer for. The
+    // data must be safe all the same.
+    template <class Expect>
+    void checkLockFolderCrash(const FaultRun& r, const Expect& expect)
+    {
+        ++engineCrashes_;
+        std::printf("n=%d: the engine died of %s\n", r.n, qPrintable(r.firedCall()));
+        succeeded_ = false;
+        expect(fileHash(r.source() + QStringLiteral("/ZAVEZO10.E")) == masterHash, QStringLiteral("master changed"));
+        const QString working = r.inResult(QStringLiteral("ZAVEZO10.E"));
+        if (QString::fromLatin1(command) == QStringLiteral("open")) {
+            expect(entriesOf(r.result()).filter(QStringLiteral(".copying-")).isEmpty() || !QFileInfo::exists(working),
+                   QStringLiteral("a half copy under the working copy's name"));
+            if (QFileInfo::exists(working))
+                expect(digestOrEmpty(working) == masterDigest, QStringLiteral("the working copy is not the master's"));
+            return;
+        }
+        expect(digestOrEmpty(working).contains(keptDigest), QStringLiteral("the engine died, and the kept unit is gone"));
     }
 
     template <class Expect>

@@ -11,9 +11,12 @@
 //   QEN_FAULT_ARMED   "1": count from the start; otherwise from the first
 //                     qen_fault_arm(1), so a driver can keep its set-up out
 //
-// Calls are counted in every thread of the process, the engine's included;
-// once the fault has fired, the call goes through again, as on a disk whose
-// error was transient.
+// Calls are counted in every thread of the process, the engine's included,
+// and in every process started under the same report: the counts and the
+// switch live in a file beside the report (<report>.state) that each of them
+// maps, so a child the driver starts (the engine's worker) counts on where
+// its parent stands, armed or not. Once the fault has fired, the call goes
+// through again, as on a disk whose error was transient.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -23,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -39,8 +43,14 @@ static int faultKind = -1;
 static long faultAt;
 static int faultErrno = EIO;
 static char report[PATH_MAX];
-static int armed;
-static long counts[kKindCount];
+// Shared by the processes of one run (see above); this process's own when
+// there is no report to put it beside.
+struct State {
+    int armed;
+    long counts[kKindCount];
+};
+static struct State own;
+static struct State* state = &own;
 
 #define REAL(ret, name, ...)                                                                                          \
     static ret (*real_##name)(__VA_ARGS__);                                                                           \
@@ -116,8 +126,22 @@ __attribute__((constructor)) static void setUp(void)
     const char* rep = getenv("QEN_FAULT_REPORT");
     if (rep)
         snprintf(report, sizeof report, "%s", rep);
+    if (report[0]) {
+        char path[PATH_MAX + 8];
+        snprintf(path, sizeof path, "%s.state", report);
+        const int fd = get_open()(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Grown once, by whoever comes first; the zeros are the start.
+        if (fd >= 0 && get_ftruncate()(fd, sizeof(struct State)) == 0) {
+            void* shared = mmap(NULL, sizeof(struct State), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (shared != MAP_FAILED)
+                state = shared;
+        }
+        if (fd >= 0)
+            close(fd);
+    }
     const char* a = getenv("QEN_FAULT_ARMED");
-    armed = a && strcmp(a, "1") == 0;
+    if (a && strcmp(a, "1") == 0)
+        __atomic_store_n(&state->armed, 1, __ATOMIC_SEQ_CST);
 }
 
 __attribute__((destructor)) static void tearDown(void)
@@ -126,14 +150,14 @@ __attribute__((destructor)) static void tearDown(void)
     size_t used = 0;
     for (int i = 0; i < kKindCount; ++i)
         used += (size_t)snprintf(line + used, sizeof line - used, "calls %s %ld\n", kKinds[i],
-                                 __atomic_load_n(&counts[i], __ATOMIC_SEQ_CST));
+                                 __atomic_load_n(&state->counts[i], __ATOMIC_SEQ_CST));
     appendReport(line);
 }
 
 // Counts from here on (1) or not (0); found by the driver with dlsym.
 void qen_fault_arm(int on)
 {
-    __atomic_store_n(&armed, on, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&state->armed, on, __ATOMIC_SEQ_CST);
 }
 
 static int under(const char* path)
@@ -182,9 +206,9 @@ static int pathUnder(int dirfd, const char* path)
 // with the library that made the call (the engine's own, or the program's).
 static int faultFrom(const void* caller, enum Kind kind, int counted, const char* call, const char* path)
 {
-    if (!counted || !__atomic_load_n(&armed, __ATOMIC_SEQ_CST))
+    if (!counted || !__atomic_load_n(&state->armed, __ATOMIC_SEQ_CST))
         return 0;
-    const long n = __atomic_add_fetch(&counts[kind], 1, __ATOMIC_SEQ_CST);
+    const long n = __atomic_add_fetch(&state->counts[kind], 1, __ATOMIC_SEQ_CST);
     if ((int)kind != faultKind || n != faultAt)
         return 0;
     char line[2 * PATH_MAX + 128];

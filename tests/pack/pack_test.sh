@@ -112,7 +112,9 @@ if [ "$large" = --large ]; then
     printf 'cuối\n' | dd of="$big" bs=1 seek=$(((4 << 30) + (3 << 20) - 6)) conv=notrunc status=none
     started=$(date +%s)
     check_package "over 4 GiB" "$big" "$dir/LARGE.ZIP" deflated --crc
-    unzip -Zv "$dir/LARGE.ZIP" | grep -q "minimum software version required to extract:.*4.5" ||
+    # Read whole first: grep -q stopping early would end unzip by SIGPIPE, a failure under pipefail.
+    listing=$(unzip -Zv "$dir/LARGE.ZIP")
+    grep -q "minimum software version required to extract:.*4.5" <<<"$listing" ||
         fail "over 4 GiB: no Zip64 version"
     echo "over 4 GiB: $(($(date +%s) - started)) s"
 fi

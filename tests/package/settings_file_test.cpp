@@ -1,6 +1,6 @@
 // Where the program looks for its settings, and which files it refuses.
-#include "errors.h"
-#include "settings.h"
+#include "common/errors.h"
+#include "common/settings.h"
 
 #include <QDir>
 #include <QFile>

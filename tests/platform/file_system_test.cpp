@@ -1,6 +1,6 @@
-#include "file_system.h"
-#include "flush_observer.h"
-#include "system_error_text.h"
+#include "platform/file_system.h"
+#include "platform/flush_observer.h"
+#include "platform/system_error_text.h"
 
 #include "scratch_folder.h"
 

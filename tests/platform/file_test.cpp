@@ -1,6 +1,6 @@
-#include "file.h"
-#include "file_system.h"
-#include "system_error_text.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
 
 #include "scratch_folder.h"
 

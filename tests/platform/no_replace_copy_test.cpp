@@ -1,7 +1,7 @@
-#include "no_replace_copy.h"
+#include "platform/no_replace_copy.h"
 
-#include "file_system.h"
-#include "flush_observer.h"
+#include "platform/file_system.h"
+#include "platform/flush_observer.h"
 
 #include "live_copy.h"
 #include "scratch_folder.h"

@@ -1,5 +1,5 @@
-#include "removable_drive.h"
-#include "removable_drive_posix.h"
+#include "platform/removable_drive.h"
+#include "platform/removable_drive_posix.h"
 
 #include "scratch_folder.h"
 

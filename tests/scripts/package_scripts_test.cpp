@@ -1,7 +1,7 @@
-#include "engine_process.h"
-#include "errors.h"
-#include "ibescript_component.h"
-#include "package_scripts.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "scripts/package_scripts.h"
 #include "sample_db.h"
 
 #include <QDir>

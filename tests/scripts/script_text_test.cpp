@@ -1,4 +1,4 @@
-#include "script_text.h"
+#include "scripts/script_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "derire_form.h"
+#include "shell/derire_form.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "command_runner.h"
-#include "error_box.h"
-#include "errors.h"
+#include "shell/command_runner.h"
+#include "shell/error_box.h"
+#include "common/errors.h"
 #include "recording_dialogs.h"
-#include "bridge_errors.h"
+#include "bridge/bridge_errors.h"
 
 #include <QRegularExpression>
 

@@ -5,10 +5,11 @@
 // closes the window as its caption button does. QEN_PROBE_SCREENSHOT=path
 // saves a picture of the window first; QEN_PROBE_LOCALE=1 prints the
 // character type the program and a child of it see, and ends.
-#include "derire_form.h"
-#include "engine_process.h"
-#include "startup.h"
-#include "startup_dialogs.h"
+#include "shell/derire_form.h"
+#include "shell/runtime_folder.h"
+#include "common/engine_process.h"
+#include "shell/startup.h"
+#include "shell/startup_dialogs.h"
 #include "ui_DERIRE.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
 #include <langinfo.h>
+#endif
 
 namespace {
 
@@ -63,9 +66,11 @@ void reportAndClose()
     }
     const bool styled = qApp->styleSheet().startsWith(QStringLiteral("/* Style: Cyan Dusk */"));
     const bool mirrored = window->layoutDirection() == Qt::RightToLeft;
+    // The toolkit's Cancel, as the boxes show it: the catalogue at work.
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     print("WINDOW", window->windowTitle(),
           (styled ? QStringLiteral("styled") : QStringLiteral("default look"))
-              + (mirrored ? QStringLiteral("|mirrored") : QStringLiteral("|left to right")));
+              + (mirrored ? QStringLiteral("|mirrored") : QStringLiteral("|left to right")) + u'|' + cancel);
 
     const QByteArray screenshot = qgetenv("QEN_PROBE_SCREENSHOT");
     if (!screenshot.isEmpty())
@@ -81,9 +86,11 @@ void reportAndClose()
 
 int main(int, char* argv[])
 {
+    qen::provideRuntimeFolder();
     qen::prepareEngineProcess();
     qen::ProgramName name(argv[0]);
     QApplication app(name.argc(), name.argv());
+#ifndef _WIN32 // Windows names files in UTF-16, whatever the locale
     if (qEnvironmentVariableIsSet("QEN_PROBE_LOCALE")) {
         QProcess child;
         child.start(QStringLiteral("locale"), {QStringLiteral("charmap")});
@@ -92,6 +99,7 @@ int main(int, char* argv[])
               QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed());
         return 0;
     }
+#endif
     PrintingDialogs dialogs;
     QTimer::singleShot(0, &reportAndClose);
     const int code = qen::runProgram(dialogs);

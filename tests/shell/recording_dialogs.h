@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup_dialogs.h"
+#include "shell/startup_dialogs.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,11 +8,19 @@
 //             prints "PACKAGING" and, inside the command, waits until the
 //             window has noted the close asked for meanwhile ("DEFERRED"),
 //             then lets the command run on.
+//   "package-there" clicks "2. Open", prints "OPENED|<rows>", then types
+//             QEN_DRIVER_THERE into the result folder field and clicks
+//             "4. Tạo file" there.
+//   "batch"   clicks "2. Open", then starts the batch on every unit (its
+//             question answered yes); at the first unit's line prints
+//             "BATCHING" and waits; "batch-close" closes the window there too,
+//             as its close button does.
 // "LOG|<line>" for each line of the log as the program ends, then "ENDED".
 // A box is printed as "BOX|<text>" and left for the program to deal with.
 #include "driven_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -53,8 +61,28 @@ void workTheWindow(QWidget* window)
     window->findChild<QAbstractButton*>(QStringLiteral("Button3"))->click();
     waitForCommand(window);
     auto* rows = window->findChild<QWidget*>(QStringLiteral("DBGridEh1"))->findChild<QAbstractItemView*>();
-    if (step == QStringLiteral("open") || step == QStringLiteral("missing")) {
+    if (step == QStringLiteral("open") || step == QStringLiteral("missing") || step == QStringLiteral("package-there")) {
         print(QStringLiteral("OPENED|%1").arg(rows && rows->model() ? rows->model()->rowCount() : -1));
+        if (step != QStringLiteral("package-there"))
+            return;
+        window->findChild<QObject*>(QStringLiteral("txtPath"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_THERE"));
+        window->findChild<QAbstractButton*>(QStringLiteral("btChap_nhan"))->click();
+        return;
+    }
+    if (step.startsWith(QStringLiteral("batch"))) {
+        const bool closing = step == QStringLiteral("batch-close");
+        QObject::connect(theLog, &QPlainTextEdit::textChanged, window, [window, closing] {
+            static bool once = false;
+            if (once || !theLog->toPlainText().contains(QStringLiteral("] TT ")))
+                return;
+            once = true;
+            print(QStringLiteral("BATCHING"));
+            if (closing)
+                QTimer::singleShot(0, window, [window] { window->close(); });
+        });
+        for (QAction* action : window->actions())
+            if (action->text().startsWith(QStringLiteral("Tạo file cho từng đơn vị")))
+                action->trigger();
         return;
     }
     QObject::connect(theLog, &QPlainTextEdit::textChanged, window, [] {
@@ -79,6 +107,9 @@ void startDriving()
         if (box && box != seen) {
             seen = box;
             print(QStringLiteral("BOX|%1").arg(box->text()));
+            // The batch's question, answered yes.
+            if (qEnvironmentVariable("QEN_DRIVER_STEP").startsWith(QStringLiteral("batch")) && box->button(QMessageBox::Ok))
+                box->button(QMessageBox::Ok)->click();
         }
     });
     boxes->start(50);

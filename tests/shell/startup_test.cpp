@@ -1,10 +1,10 @@
-#include "error_box.h"
-#include "library_loader.h"
-#include "script_library_provisioning.h"
-#include "virtual_files.h"
-#include "visual_style.h"
+#include "shell/error_box.h"
+#include "vfs/library_loader.h"
+#include "vfs/script_library_provisioning.h"
+#include "vfs/virtual_files.h"
+#include "shell/visual_style.h"
 
-#include "errors.h"
+#include "common/errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Made by rcc for the embedded library (qen_add_embedded_resource).
@@ -39,19 +42,16 @@ TEST(Provisioning, BothPathsHoldTheEngineAndTheBareNameLoadsItFromAnyFolderWithN
     ASSERT_TRUE(engine.open(QIODevice::ReadOnly));
     EXPECT_EQ(image, engine.readAll()) << "the embedded library is not the built one";
 
-    for (const QString& path : paths) {
-        QFile file(qen::VirtualFiles::systemPath(path));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        EXPECT_EQ(file.readAll(), image) << path.toStdString();
-    }
+    for (const QString& path : paths)
+        EXPECT_EQ(qen::VirtualFiles::contents(path), image) << path.toStdString();
     EXPECT_FALSE(QFileInfo::exists(paths[1])) << "the library was written beside the executable";
 
     QTemporaryDir elsewhere;
     const QString saved = QDir::currentPath();
-    ASSERT_EQ(::chdir(QFile::encodeName(elsewhere.path()).constData()), 0);
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
     qen::LibraryLoadError error;
     void* handle = qen::loadLibrary(QStringLiteral("IBEScript.dll"), &error);
-    ASSERT_EQ(::chdir(QFile::encodeName(saved).constData()), 0);
+    ASSERT_TRUE(QDir::setCurrent(saved));
     ASSERT_NE(handle, nullptr) << error.text.toStdString();
     EXPECT_NE(qen::librarySymbol(handle, "ExecScriptText2"), nullptr);
     EXPECT_NE(qen::librarySymbol(handle, "Connect"), nullptr);
@@ -114,6 +114,7 @@ TEST(VisualStyle, WindowFontDrawsVietnamese)
 struct ProbeRun {
     int exitCode = -1;
     QStringList lines;
+    QString errors; // what it wrote on standard error
 };
 
 struct ProbeStart {
@@ -141,6 +142,7 @@ ProbeRun runProbe(const QString& name, const ProbeStart& start = {})
     ProbeRun run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.errors = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << name.toStdString();
     return run;
 }
@@ -157,7 +159,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
         int exitCode;
         QString pattern; // the printed lines, "|"-separated, as a whole
     } cases[] = {
-        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\|left to right\nEXIT\|\|0$)")},
+        {"shell_probe", 0, QStringLiteral(R"(^WINDOW\|Quản lý license\|styled\|left to right\|Hủy\nEXIT\|\|0$)")},
         {"shell_probe_no_mydll", 217,
          QStringLiteral(R"(^ERROR_OK\|Error\|Runtime error 217 at [0-9A-F]{8}\nEXIT\|\|217$)")},
         {"shell_probe_no_connect", 1,
@@ -167,7 +169,7 @@ TEST(StartupExits, EachFailureEndsWithItsBoxAndCode)
          QStringLiteral(R"(^ERROR_OK\|Application Error\|Exception EOSError in module shell_probe_not_a_library at %1\.\\r\\nSystem Error\.  Code: 8\.\\r\\n.*/IBEScript\.dll: invalid ELF header\.\nEXIT\|\|1$)")
              .arg(address())},
         {"shell_probe_no_style", 0,
-         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\|left to right\nEXIT\|\|0$)")},
+         QStringLiteral(R"(^ERROR_CLOSE\|Error\|Style 'Cyan Dusk' not found\nWINDOW\|Quản lý license\|default look\|left to right\|Hủy\nEXIT\|\|0$)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -182,7 +184,7 @@ TEST(StartupExits, ClosingTheWindowEndsTheProgram)
 {
     const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {{QStringLiteral("QEN_PROBE_CLOSE=close")}, {}, {}, {}});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right|Hủy\nEXIT||0"));
 }
 
 // The toolkit's own options would mirror the window, restyle it or retitle it.
@@ -192,7 +194,7 @@ TEST(StartupExits, NoCommandLineOptionIsRead)
     start.arguments = QStringList{"-reverse", "-qwindowtitle", "Khác", "-style", "windows", "-session", "x"};
     const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right\nEXIT||0"));
+    EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right|Hủy\nEXIT||0"));
 }
 
 // Whatever locale the environment names, or none, the program and the tools
@@ -222,6 +224,61 @@ TEST(StartupLocale, CharacterTypeIsUtf8ForTheProgramAndItsChildren)
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("CTYPE|UTF-8|UTF-8"));
     }
+}
+
+// A session without a runtime folder (a root shell, a service): the program
+// makes one of the user's own, so the toolkit finds one and says nothing;
+// a folder of that name that is not the user's alone is not used.
+TEST(StartupRuntimeFolder, MadeTheUsersOwnWhenTheSessionNamesNone)
+{
+    const QString warning = QStringLiteral("XDG_RUNTIME_DIR not set");
+    const QString name = QStringLiteral("qen10lic-runtime-%1").arg(::getuid());
+    const struct {
+        const char* what;
+        std::function<void(const QString& tmp)> before;
+        bool used;
+    } cases[] = {
+        {"none yet", [](const QString&) {}, true},
+        {"one open to others", [&](const QString& tmp) {
+             ASSERT_TRUE(QDir(tmp).mkdir(name));
+             ASSERT_EQ(::chmod(QFile::encodeName(tmp + u'/' + name).constData(), 0755), 0);
+         }, false},
+        {"a link by that name", [&](const QString& tmp) {
+             ASSERT_TRUE(QDir(tmp).mkdir(QStringLiteral("elsewhere")));
+             ASSERT_TRUE(QFile::link(tmp + QStringLiteral("/elsewhere"), tmp + u'/' + name));
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        ASSERT_NO_FATAL_FAILURE(c.before(tmp.path()));
+        ProbeStart start;
+        start.removed = {QStringLiteral("XDG_RUNTIME_DIR")};
+        start.environment = {QStringLiteral("TMPDIR=") + tmp.path()};
+        const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
+        EXPECT_EQ(run.exitCode, 0);
+        const QFileInfo folder(tmp.path() + u'/' + name);
+        if (c.used) {
+            EXPECT_FALSE(run.errors.contains(warning)) << run.errors.toStdString();
+            EXPECT_TRUE(folder.isDir() && !folder.isSymLink());
+            EXPECT_EQ(folder.ownerId(), ::getuid());
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder.filePath()).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        } else {
+            // The toolkit's own fallback, and nothing put into the folder or the link's target.
+            EXPECT_TRUE(run.errors.contains(warning)) << run.errors.toStdString();
+            EXPECT_TRUE(QDir(folder.filePath()).isEmpty());
+        }
+    }
+    // A session's own folder is the one used: nothing is made.
+    QTemporaryDir tmp, session;
+    ProbeStart start;
+    start.environment = {QStringLiteral("TMPDIR=") + tmp.path(), QStringLiteral("XDG_RUNTIME_DIR=") + session.path()};
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"), start);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.errors.contains(warning)) << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + u'/' + name));
 }
 
 // The program beside a settings file of its own, with a value cut at an unquoted ";".

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <signal.h>
 
@@ -107,6 +108,62 @@ TEST_P(TerminationSignals, EndTheProgramAsItsCloseButtonDoes)
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(QDir(result).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                   QStringList({"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+    }
+}
+
+// During a batch of many units, a close or a termination signal acts as Esc
+// does: no unit is started, those under way end or are stopped, the summary
+// says so, and the program is gone within 10 s.
+TEST(TerminationDuringABatch, StopsTheBatchAndEndsTheProgramSoon)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    const QString result = tmp.filePath(QStringLiteral("kết quả"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(source + QStringLiteral("/ZAVEZO10.E"), 3000, 4000));
+    for (const char* how : {"signal", "close"}) {
+        SCOPED_TRACE(how);
+        const bool close = QString::fromLatin1(how) == QStringLiteral("close");
+        QDir(result).removeRecursively();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SIGNAL_DRIVER));
+        env.insert(QStringLiteral("QEN_DRIVER_STEP"), close ? QStringLiteral("batch-close") : QStringLiteral("batch"));
+        env.insert(QStringLiteral("QEN_DRIVER_SOURCE"), source);
+        env.insert(QStringLiteral("QEN_DRIVER_RESULT"), result);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PROGRAM));
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QStringList lines;
+        ASSERT_TRUE(waitForLine(program, QStringLiteral("BATCHING"), lines, 120000)) << lines.join('\n').toStdString();
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        if (!close) {
+            ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        }
+        const bool ended = waitForLine(program, QStringLiteral("ENDED"), lines, 10000) && program.waitForFinished(10000);
+        const qint64 ms = sinceClose.elapsed();
+        if (program.state() != QProcess::NotRunning)
+            program.kill();
+        program.waitForFinished(10000);
+        ASSERT_TRUE(ended) << lines.join('\n').toStdString();
+        EXPECT_LT(ms, 10000);
+        const QStringList log = lines.filter(QRegularExpression(QStringLiteral("^LOG\\|")));
+        EXPECT_EQ(log.filter(QStringLiteral("không bắt đầu đơn vị nào nữa")).size(), 1) << lines.join('\n').toStdString();
+        EXPECT_EQ(log.filter(QStringLiteral("Đã dừng theo yêu cầu trước đơn vị")).size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("chưa làm [1-9]"))).size(), 1);
+        // No half-made unit in sight and no worker left.
+        for (const QString& folder : QDir(result).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            EXPECT_EQ(QDir(result + u'/' + folder).entryList(QDir::Files, QDir::Name),
+                      (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}))
+                << folder.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral("/.qen10lic-tam")));
+        std::printf("%s: the program gone %lld ms after it\n", how, static_cast<long long>(ms));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "command_end.h"
-#include "derire_form.h"
-#include "error_box.h"
-#include "folder_edit.h"
+#include "shell/derire_form.h"
+#include "shell/error_box.h"
+#include "widgets/folder_edit/folder_edit.h"
 #include "recording_dialogs.h"
-#include "source_folder.h"
-#include "wrap_push_button.h"
+#include "shell/default_source_folder.h"
+#include "shell/wrap_push_button.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,7 +101,11 @@ TEST_F(Window, SourceFolderStartsAtTheDefault)
 {
     const auto* source = window.findChild<qen::FolderEdit*>(QStringLiteral("txtPathS"));
     ASSERT_NE(source, nullptr);
+#ifdef _WIN32
+    EXPECT_EQ(source->text(), QStringLiteral("D:\\QEN10"));
+#else
     EXPECT_EQ(source->text(), QDir::homePath() + QStringLiteral("/QEN10"));
+#endif
     EXPECT_EQ(source->text(), qen::defaultSourceFolder());
 }
 
@@ -162,7 +166,8 @@ TEST_F(Window, BeforeOpenTheListCommandsShowNothingAndAnErrorLeavesTheWindowUsab
     ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(dialogs.boxes.size(), 1);
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("message"));
-    EXPECT_EQ(dialogs.boxes[0].text, QStringLiteral("File: ") + source + QStringLiteral("/ZAVEZO10.E không có!"));
+    EXPECT_EQ(dialogs.boxes[0].text,
+              QStringLiteral("File: ") + source + QDir::separator() + QStringLiteral("ZAVEZO10.E không có!"));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(control("Button3")->isEnabled());
 }
@@ -178,7 +183,8 @@ TEST_F(Window, OpenWithoutAMasterOrAWorkingCopyShowsOneBoxAndCreatesNothing)
     QTest::mouseClick(control("Button3"), Qt::LeftButton);
     ASSERT_TRUE(commandEnds(window));
     ASSERT_EQ(dialogs.boxes.size(), 1);
-    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(QStringLiteral("/gõ nhầm/ZAVEZO10.E không có!")))
+    EXPECT_TRUE(dialogs.boxes[0].text.endsWith(QStringLiteral("/gõ nhầm") + QDir::separator()
+                                               + QStringLiteral("ZAVEZO10.E không có!")))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/kết quả")));
 }
@@ -195,7 +201,8 @@ TEST_F(Window, ExitButtonAndCaptionCloseBothEndTheMessageLoopWithoutAQuestion)
                 window.close(); // what the caption's close button and Alt+F4 ask of the window
         });
         bool timedOut = false;
-        QTimer::singleShot(5000, [&] {
+        // Tied to the window, so that it goes with this test instead of firing into the next one.
+        QTimer::singleShot(5000, &window, [&] {
             timedOut = true;
             QApplication::exit(99);
         });

@@ -1,6 +1,6 @@
-#include "handle_stream.h"
-#include "library_loader.h"
-#include "virtual_files.h"
+#include "vfs/handle_stream.h"
+#include "vfs/library_loader.h"
+#include "vfs/virtual_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,16 +11,13 @@
 
 #include <cerrno>
 
-#include <unistd.h>
-
 namespace {
 
 void makeVirtualFile(const QString& path, const QByteArray& content)
 {
-    const int handle = qen::VirtualFiles::create(path);
-    ASSERT_GE(handle, 0) << path.toStdString();
-    qen::HandleStream(handle).write(content.constData(), content.size());
-    ::close(handle);
+    qen::platform::MemoryFile* file = qen::VirtualFiles::create(path);
+    ASSERT_NE(file, nullptr) << path.toStdString();
+    qen::HandleStream(file).write(content.constData(), content.size());
 }
 
 QByteArray engineImage()
@@ -42,11 +39,11 @@ class CurrentDirectory {
 public:
     explicit CurrentDirectory(const QString& path) : saved_(QDir::currentPath())
     {
-        EXPECT_EQ(::chdir(QFile::encodeName(path).constData()), 0);
+        EXPECT_TRUE(QDir::setCurrent(path));
     }
     ~CurrentDirectory()
     {
-        if (::chdir(QFile::encodeName(saved_).constData()) != 0)
+        if (!QDir::setCurrent(saved_))
             ADD_FAILURE() << "cannot go back to " << saved_.toStdString();
     }
 

@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "handle_stream.h"
-#include "virtual_files.h"
+#include "common/errors.h"
+#include "vfs/handle_stream.h"
+#include "vfs/virtual_files.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,23 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
 
 QByteArray readBack(const QString& path)
 {
-    QFile f(qen::VirtualFiles::systemPath(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return "<cannot open>";
-    return f.readAll();
+    return qen::VirtualFiles::contents(path);
 }
 
 TEST(VirtualFiles, ContentWrittenThroughTheHandleIsReadBackAndNothingReachesTheDisk)
 {
     const QString path = qen::executableFolder() + "/virtual-files-test.bin";
-    const int handle = qen::VirtualFiles::create(path);
-    ASSERT_GE(handle, 0);
+    qen::platform::MemoryFile* file = qen::VirtualFiles::create(path);
+    ASSERT_NE(file, nullptr);
 
     QByteArray content(200 * 1024 + 17, '\0'); // more than one copy buffer
     for (int i = 0; i < content.size(); ++i)
@@ -32,8 +27,7 @@ TEST(VirtualFiles, ContentWrittenThroughTheHandleIsReadBackAndNothingReachesTheD
     QBuffer source(&content);
     source.open(QIODevice::ReadOnly);
     source.seek(content.size() / 2); // the copy starts at the source's beginning all the same
-    qen::HandleStream(handle).copyFrom(source);
-    ::close(handle);
+    qen::HandleStream(file).copyFrom(source);
 
     EXPECT_TRUE(qen::VirtualFiles::exists(path));
     EXPECT_TRUE(qen::VirtualFiles::exists(qen::executableFolder() + "/./virtual-files-test.bin"));
@@ -44,26 +38,28 @@ TEST(VirtualFiles, ContentWrittenThroughTheHandleIsReadBackAndNothingReachesTheD
 TEST(VirtualFiles, WindowsPathIsAKeyAsWritten)
 {
     const QString path = QStringLiteral("C:\\virtual-files-test.dll");
-    const int handle = qen::VirtualFiles::create(path);
-    ASSERT_GE(handle, 0);
-    qen::HandleStream(handle).write("MZ", 2);
-    ::close(handle);
+    qen::platform::MemoryFile* file = qen::VirtualFiles::create(path);
+    ASSERT_NE(file, nullptr);
+    qen::HandleStream(file).write("MZ", 2);
 
     EXPECT_EQ(readBack(path), QByteArray("MZ"));
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(qen::VirtualFiles::exists(QStringLiteral("c:/VIRTUAL-files-test.dll"))) << "one file to Windows";
+#else
     EXPECT_FALSE(qen::VirtualFiles::exists(QStringLiteral("c:\\virtual-files-test.dll")));
+#endif
     EXPECT_FALSE(qen::VirtualFiles::exists(QStringLiteral("virtual-files-test.dll")));
 }
 
 TEST(VirtualFiles, ASecondFileAtTheSamePathCannotBeMadeAndWritingToItFails)
 {
     const QString path = QStringLiteral("/virtual-files-test/twice");
-    const int first = qen::VirtualFiles::create(path);
-    ASSERT_GE(first, 0);
+    qen::platform::MemoryFile* first = qen::VirtualFiles::create(path);
+    ASSERT_NE(first, nullptr);
     qen::HandleStream(first).write("first", 5);
-    ::close(first);
 
-    const int second = qen::VirtualFiles::create(path);
-    EXPECT_EQ(second, -1);
+    qen::platform::MemoryFile* second = qen::VirtualFiles::create(path);
+    EXPECT_EQ(second, nullptr);
     QByteArray empty;
     QBuffer source(&empty);
     source.open(QIODevice::ReadOnly);
@@ -76,11 +72,12 @@ TEST(VirtualFiles, ASecondFileAtTheSamePathCannotBeMadeAndWritingToItFails)
     EXPECT_EQ(readBack(path), QByteArray("first")) << "the first file must stay as written";
 }
 
-TEST(VirtualFiles, UnknownPathHasNoSystemPath)
+TEST(VirtualFiles, UnknownPathHasNothing)
 {
     EXPECT_FALSE(qen::VirtualFiles::exists(QStringLiteral("/virtual-files-test/none")));
-    EXPECT_TRUE(qen::VirtualFiles::systemPath(QStringLiteral("/virtual-files-test/none")).isEmpty());
-    EXPECT_EQ(qen::VirtualFiles::create(QString()), -1);
+    EXPECT_EQ(qen::VirtualFiles::find(QStringLiteral("/virtual-files-test/none")), nullptr);
+    EXPECT_TRUE(qen::VirtualFiles::contents(QStringLiteral("/virtual-files-test/none")).isEmpty());
+    EXPECT_EQ(qen::VirtualFiles::create(QString()), nullptr);
 }
 
 } // namespace

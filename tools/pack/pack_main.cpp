@@ -3,17 +3,17 @@
 // grows the file, Zip64 when needed, the split marker on a removable drive),
 // under OUTPUT.part until its records read back right and it is on the
 // device, then under its name. Exits 0 only when OUTPUT is that package.
-#include "bare_name.h"
-#include "command_line.h"
-#include "file_identity.h"
-#include "file_system.h"
-#include "hardware_threads.h"
-#include "package_failure.h"
-#include "package_layout.h"
-#include "package_writer.h"
-#include "removable_drive.h"
-#include "source_file.h"
-#include "system_error_text.h"
+#include "archive_core/bare_name.h"
+#include "platform/command_line.h"
+#include "platform/file_identity.h"
+#include "platform/file_system.h"
+#include "platform/hardware_threads.h"
+#include "archive_core/package_failure.h"
+#include "archive_core/package_layout.h"
+#include "archive_core/package_writer.h"
+#include "platform/removable_drive.h"
+#include "archive_core/source_file.h"
+#include "platform/system_error_text.h"
 
 #include <cstdio>
 #include <string>

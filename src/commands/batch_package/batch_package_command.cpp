@@ -1,22 +1,26 @@
-#include "batch_package_command.h"
+#include "commands/batch_package/batch_package_command.h"
 
-#include "errors.h"
-#include "hardware_threads.h"
-#include "log_line.h"
-#include "log_sink.h"
-#include "regular_file.h"
-#include "result_path.h"
-#include "separate_folders.h"
-#include "unit_folder.h"
-#include "unit_job.h"
-#include "unit_worker_count.h"
-#include "unit_worker_process.h"
-#include "unit_worker_program.h"
-#include "work_monitor.h"
+#include "common/errors.h"
+#include "platform/file_identity.h"
+#include "platform/hardware_threads.h"
+#include "common/log_line.h"
+#include "common/log_sink.h"
+#include "commands/open/regular_file.h"
+#include "common/result_path.h"
+#include "common/separate_folders.h"
+#include "commands/batch_package/unit_folder.h"
+#include "commands/batch_package/unit_job.h"
+#include "commands/batch_package/unit_worker_count.h"
+#include "commands/batch_package/unit_worker_process.h"
+#include "commands/batch_package/unit_worker_program.h"
+#include "common/work_monitor.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -27,14 +31,13 @@ namespace qen {
 
 namespace {
 
-// Inside the result folder, so the copies stay on one device and a finished
-// unit moves into place by a rename; a leading dot keeps it out of the
-// operator's way. Only this program writes there.
-const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
-
 // The monitor cannot wake the wait: the window's repaint and Esc are looked
 // at this often while workers run.
 constexpr int kWakeEveryMs = 50;
+
+// Once stopped, the work under way has this long to end by itself; then it is
+// killed and cleaned: a close or a logout's signal must not wait for long.
+constexpr qint64 kStopGraceMs = 5000;
 
 double secondsOf(const QElapsedTimer& t)
 {
@@ -44,8 +47,67 @@ double secondsOf(const QElapsedTimer& t)
 } // namespace
 
 struct BatchPackageCommand::Source {
-    QString folderText; // what each unit's "2. Open" copies from
+    QString folderText;   // what each unit's "2. Open" copies from
+    std::int64_t bytes = 0; // its working copy's size
 };
+
+namespace {
+
+QString sizeText(std::int64_t bytes)
+{
+    const double gb = static_cast<double>(bytes) / 1e9;
+    if (gb >= 1)
+        return QStringLiteral("%1 GB").arg(QLocale(QLocale::Vietnamese).toString(gb, 'f', 1));
+    return QStringLiteral("%1 MB").arg(QLocale(QLocale::Vietnamese).toString(static_cast<double>(bytes) / 1e6, 'f', 1));
+}
+
+std::int64_t folderBytes(const QString& folder)
+{
+    std::int64_t sum = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        sum += f.size();
+    return sum;
+}
+
+} // namespace
+
+std::int64_t BatchPackageCommand::roomNeeded(std::int64_t units, std::int64_t unitFolderBytes,
+                                             std::int64_t scratchBytes, unsigned workers, int groupCopies)
+{
+    const std::int64_t w = std::max<std::int64_t>(workers, 1);
+    // Each unit under way holds a copy of what it starts from, then its backup
+    // and its restored copy beside it.
+    const std::int64_t startsFrom = groupCopies > 0 ? scratchBytes / groupCopies : scratchBytes;
+    std::int64_t needed = units * unitFolderBytes + w * (startsFrom + 2 * unitFolderBytes);
+    // A group copy is the whole scratch copy until it is cut; all of them
+    // together, cut, hold about what the scratch copy holds.
+    if (groupCopies > 0)
+        needed += std::min<std::int64_t>(w, groupCopies) * scratchBytes + scratchBytes;
+    return needed;
+}
+
+QString BatchPackageCommand::noRoomLine(const QString& folder, std::int64_t needed, std::int64_t free, int units)
+{
+    return QStringLiteral("Thiết bị của thư mục %1 không đủ chỗ cho %2 đơn vị: cần khoảng %3, chỉ còn %4. Chưa tạo "
+                          "file nào.")
+        .arg(folder)
+        .arg(units)
+        .arg(sizeText(needed), sizeText(free));
+}
+
+// Says so and starts nothing when the device cannot hold `needed` more bytes.
+bool BatchPackageCommand::roomFor(std::int64_t needed, int units)
+{
+    const QStorageInfo device(c_.result.text());
+    const std::int64_t free = device.isValid() ? device.bytesAvailable() : -1;
+    out_.roomNeeded = needed;
+    out_.roomFree = free;
+    if (free < 0 || needed <= free)
+        return true;
+    out_.noRoom = true;
+    c_.log.appendLine(noRoomLine(c_.result.text(), needed, free, units));
+    return false;
+}
 
 BatchPackageCommand::BatchPackageCommand(Context context) : c_(std::move(context)) {}
 
@@ -56,7 +118,7 @@ QString BatchPackageCommand::unitFolderName(std::int64_t tt)
 
 QString BatchPackageCommand::scratchFolder() const
 {
-    return resultFolder_ + u'/' + kScratchFolderName;
+    return c_.result.text() + u'/' + kScratchFolderName;
 }
 
 // Beside the units' staging folders, named so that no TT can take it.
@@ -67,15 +129,15 @@ QString BatchPackageCommand::firstCopyFolder() const
 
 QString BatchPackageCommand::unitFolder(std::int64_t tt) const
 {
-    return resultFolder_ + u'/' + unitFolderName(tt);
+    return c_.result.text() + u'/' + unitFolderName(tt);
 }
 
 void BatchPackageCommand::check() const
 {
-    if (resultFolder_.isEmpty())
+    if (c_.result.text().isEmpty())
         throw Error(QStringLiteral("Unable to create directory"));
-    requireSeparateFolders(c_.sourceFolderText, c_.resultFolderText);
-    const QString master = resultPath(c_.sourceFolderText, kDatabaseFileName);
+    requireSeparateFolders(c_.source, c_.result);
+    const QString& master = c_.source.master();
     if (const QString what = notARegularFile(master); !what.isEmpty())
         throw Error(QStringLiteral("File gốc %1 %2, không phải file dữ liệu").arg(master, what));
     if (!QFileInfo::exists(master))
@@ -89,7 +151,7 @@ void BatchPackageCommand::check() const
                                        "riêng theo TT. Chưa tạo file nào.")
                             .arg(u.tt));
     }
-    if (!QDir().mkpath(resultFolder_))
+    if (!QDir().mkpath(c_.result.text()))
         throw Error(QStringLiteral("Unable to create directory"));
 }
 
@@ -109,7 +171,6 @@ std::vector<int> BatchPackageCommand::sortOut()
 
 BatchPackageCommand::Outcome BatchPackageCommand::run()
 {
-    resultFolder_ = trimFolderText(c_.resultFolderText);
     check();
     if (c_.workerProgram.isEmpty())
         c_.workerProgram = unitWorkerProgram();
@@ -120,7 +181,7 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
     c_.log.appendLine(QStringLiteral("Bắt đầu tạo file cho %1 đơn vị, mỗi đơn vị một thư mục theo TT trong %2 "
                                      "(nhấn Esc để dừng sau đơn vị đang làm)...")
                           .arg(total)
-                          .arg(resultFolder_));
+                          .arg(c_.result.text()));
     out_ = {};
     reported_ = 0;
     skipped_.clear();
@@ -130,27 +191,53 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
     // What a killed run left: its scratch copy, and its units half-made in staging.
     QDir(scratchFolder()).removeRecursively();
     const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
-    Source source{c_.sourceFolderText};
-    if (!todoRows.empty() && !c_.monitor.stopRequested())
-        source = prepareSource(todoRows);
-
+    const unsigned rows = static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1));
+    out_.workers = c_.workers ? std::min(c_.workers, rows) : unitWorkerCount(rows);
+    // The units keep the cores busy; a few units on many cores deflate on several.
+    const unsigned zipThreads = std::max(1u, platform::hardwareThreads() / out_.workers);
+    Source source{c_.source.text(), QFileInfo(c_.source.master()).size()};
+    std::vector<int> rest = todoRows;
     QElapsedTimer unitsTime;
-    unitsTime.start();
-    makeUnits(todoRows, source);
-    out_.times.units = secondsOf(unitsTime);
+    if (!todoRows.empty() && !c_.monitor.stopRequested() && roomFor(3 * source.bytes, static_cast<int>(todoRows.size()))) {
+        source = prepareSource(todoRows);
+        // The first unit first, alone and out of sight: its folder's size
+        // tells the room the others need, before any is put in place. The
+        // first copy needs at most the master, its backup and its restore.
+        unitsTime.start();
+        const bool first = todoRows.size() > 1 && !c_.monitor.stopRequested()
+            && makeFirstUnit(todoRows.front(), source, zipThreads);
+        if (first || results_[static_cast<size_t>(todoRows.front())])
+            rest.erase(rest.begin());
+        if (first) {
+            const int groups = static_cast<int>(groupsOf(rest, source).size());
+            out_.groupCopies = groups;
+            if (!roomFor(roomNeeded(static_cast<std::int64_t>(rest.size()), out_.unitFolderBytes, source.bytes,
+                                    out_.workers, groups),
+                         static_cast<int>(todoRows.size())))
+                rest.clear();
+        }
+        if (!out_.noRoom) {
+            if (rest.size() < todoRows.size())
+                placeFirstUnit(todoRows.front());
+            makeUnits(rest, source, zipThreads);
+        }
+    }
+    out_.times.units = unitsTime.isValid() ? secondsOf(unitsTime) : 0;
     reportInOrder();
     out_.stopped = reported_ < total;
+    reportTheRest();
     summarize();
     return out_;
 }
 
 // Each unit's line in the units' order, as soon as it and those before it are over.
-void BatchPackageCommand::reportInOrder()
+void BatchPackageCommand::reportInOrder(int upTo)
 {
-    const int total = static_cast<int>(c_.units.size());
+    const int total = upTo >= 0 ? upTo : static_cast<int>(c_.units.size());
+    const int all = static_cast<int>(c_.units.size());
     for (; reported_ < total; ++reported_) {
         const Unit& u = c_.units[static_cast<size_t>(reported_)];
-        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported_ + 1).arg(total).arg(u.tt);
+        const QString head = QStringLiteral("[%1/%2] TT %3: ").arg(reported_ + 1).arg(all).arg(u.tt);
         if (skipped_.count(u.tt)) {
             ++out_.skipped;
             c_.log.appendLine(head + QStringLiteral("bỏ qua, thư mục %1 đã có %2").arg(unitFolder(u.tt), kDatabaseFileName));
@@ -167,6 +254,19 @@ void BatchPackageCommand::reportInOrder()
             c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
         }
     }
+}
+
+// Once stopped: the units over after the first one not done get their lines too.
+void BatchPackageCommand::reportTheRest()
+{
+    const int total = static_cast<int>(c_.units.size());
+    const int stoppedAt = reported_;
+    for (int k = stoppedAt; k < total; ++k) {
+        reported_ = k;
+        if (results_[static_cast<size_t>(k)] || skipped_.count(c_.units[static_cast<size_t>(k)].tt))
+            reportInOrder(k + 1);
+    }
+    reported_ = stoppedAt;
 }
 
 void BatchPackageCommand::summarize()
@@ -187,19 +287,20 @@ void BatchPackageCommand::summarize()
 // same. Made by a worker too: this thread only waits and reports meanwhile.
 BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector<int>& todoRows)
 {
-    const Source plain{c_.sourceFolderText};
+    const Source plain{c_.source.text()};
     const QString copy = firstCopyFolder();
-    UnitJob job{0, c_.sourceFolderText, c_.sourceFolderText, copy, QString(), c_.connectionPassword, c_.scriptPassword,
+    UnitJob job{0, c_.source.text(), c_.source.text(), copy, QString(), c_.connectionPassword, c_.scriptPassword,
                 platform::hardwareThreads()};
     for (int k : todoRows)
         job.group.push_back(c_.units[static_cast<size_t>(k)].tt);
     job.firstCopy = true;
     try {
-        UnitWorkerProcess worker(c_.workerProgram, encodeUnitJob(job));
-        while (!worker.over()) {
-            waitForWorkerProcesses({&worker}, kWakeEveryMs);
-            stopIfQuiet(worker);
-            c_.monitor.pulse();
+        bool stopped = false;
+        const std::unique_ptr<UnitWorkerProcess> done = runAlone(job, stopped);
+        const UnitWorkerProcess& worker = *done;
+        if (stopped && !worker.made()) {
+            QDir(copy).removeRecursively();
+            return plain; // no unit is started
         }
         if (!worker.made())
             throw Error(worker.why());
@@ -209,6 +310,7 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
             return it == notes.end() ? 0.0 : it->second.toDouble();
         };
         out_.times = {seconds("copy-seconds"), seconds("cut-seconds"), seconds("compaction-seconds"), 0};
+        out_.scratchCopyBytes = static_cast<std::int64_t>(seconds("copy-bytes"));
         if (notes.count("triggers")) {
             c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
                                              "khi làm bằng tay (chậm hơn)."));
@@ -223,7 +325,77 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
         QDir(copy).removeRecursively();
         return plain;
     }
-    return {copy};
+    return {copy, out_.scratchCopyBytes};
+}
+
+// One worker on its own, to its end, this thread looking at the monitor
+// meanwhile; once stopped, it has the stop's grace to end, then is killed.
+std::unique_ptr<UnitWorkerProcess> BatchPackageCommand::runAlone(const UnitJob& job, bool& stopped)
+{
+    auto worker = std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job));
+    QElapsedTimer stoppedFor;
+    while (!worker->over()) {
+        waitForWorkerProcesses({worker.get()}, kWakeEveryMs);
+        stopIfQuiet(*worker);
+        c_.monitor.pulse();
+        if (!stoppedFor.isValid() && c_.monitor.stopRequested())
+            stoppedFor.start();
+        if (stoppedFor.isValid() && stoppedFor.elapsed() > kStopGraceMs)
+            worker->kill(QStringLiteral("đã dừng theo yêu cầu"));
+    }
+    stopped = stoppedFor.isValid();
+    return worker;
+}
+
+// Where the first unit is made before the others: a result folder of its own
+// inside the scratch folder, out of the operator's sight.
+QString BatchPackageCommand::firstUnitFolder() const
+{
+    return scratchFolder() + QStringLiteral("/dau");
+}
+
+// The first unit, made out of sight and measured; false when it was not made
+// (its result is then set, or it was stopped).
+bool BatchPackageCommand::makeFirstUnit(int k, const Source& source, unsigned zipThreads)
+{
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    const QString aside = firstUnitFolder();
+    const UnitJob job{tt,
+                      source.folderText,
+                      c_.source.text(),
+                      aside + u'/' + kScratchFolderName + u'/' + unitFolderName(tt),
+                      aside + u'/' + unitFolderName(tt),
+                      c_.connectionPassword,
+                      c_.scriptPassword,
+                      zipThreads};
+    try {
+        bool stopped = false;
+        const std::unique_ptr<UnitWorkerProcess> worker = runAlone(job, stopped);
+        if (stopped && !worker->made())
+            return false;
+        if (!worker->made()) {
+            results_[static_cast<size_t>(k)] = Result{false, worker->why()};
+            return false;
+        }
+    } catch (const Error& e) {
+        results_[static_cast<size_t>(k)] = Result{false, e.text()};
+        return false;
+    }
+    out_.unitFolderBytes = folderBytes(job.unitFolder);
+    return true;
+}
+
+void BatchPackageCommand::placeFirstUnit(int k)
+{
+    const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
+    try {
+        placeUnit(firstUnitFolder() + u'/' + unitFolderName(tt), unitFolder(tt));
+        results_[static_cast<size_t>(k)] = Result{true, QString()};
+    } catch (const Error& e) {
+        results_[static_cast<size_t>(k)] = Result{false, e.text()};
+    }
+    QDir(firstUnitFolder()).removeRecursively();
+    reportInOrder();
 }
 
 void BatchPackageCommand::stopIfQuiet(UnitWorkerProcess& worker) const
@@ -235,8 +407,9 @@ void BatchPackageCommand::stopIfQuiet(UnitWorkerProcess& worker) const
 struct BatchPackageCommand::Running {
     int k = -1;     // the unit's row, or
     int group = -1; // the group copy's index
-    bool folderExisted = false;
+    std::optional<platform::FileIdentity> staging; // of a unit's staging folder
     std::unique_ptr<UnitWorkerProcess> process;
+    bool stopped = false; // killed once the stop's grace was over: not done, not failed
 };
 
 // A copy of the scratch copy cut down to some units, for them to start from:
@@ -258,7 +431,8 @@ std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std:
 {
     std::vector<Group> groups;
     const size_t n = todoRows.size();
-    if (source.folderText != firstCopyFolder() || n <= static_cast<size_t>(std::max(c_.groupAbove, 1)))
+    const std::int64_t above = c_.groupAboveBytes < 0 ? kGroupCopiesAboveBytes : c_.groupAboveBytes;
+    if (source.folderText != firstCopyFolder() || source.bytes <= above || n < 4)
         return groups;
     size_t size = 1;
     while (size * size < n)
@@ -278,18 +452,15 @@ std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std:
 // Workers take the group copies first, then the units in order, one process
 // each, so many at a time; this thread waits on their pipes, writes the lines
 // and keeps the monitor going. Esc lets the work under way end and starts no other.
-void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source)
+void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned zipThreads)
 {
-    const unsigned rows = static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1));
-    out_.workers = c_.workers ? std::min(c_.workers, rows) : unitWorkerCount(rows);
-    // The units keep the cores busy; a few units on many cores deflate on several.
-    const unsigned zipThreads = std::max(1u, platform::hardwareThreads() / out_.workers);
     std::vector<Group> groups = groupsOf(todoRows, source);
     std::vector<Running> running; // killed and reaped, whatever ends this
     size_t nextGroup = 0;
     size_t next = 0;
     size_t inGroup = 0; // the group of the next unit
     bool stop = c_.monitor.stopRequested();
+    QElapsedTimer stoppedFor;
     for (;;) {
         while (!stop && running.size() < out_.workers) {
             if (nextGroup < groups.size()) {
@@ -314,7 +485,16 @@ void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Sour
         waitForWorkers(running, groups);
         reportInOrder();
         c_.monitor.pulse();
-        stop = stop || c_.monitor.stopRequested();
+        if (!stop && c_.monitor.stopRequested()) {
+            stop = true;
+            stoppedFor.start();
+        }
+        if (stop && stoppedFor.isValid() && stoppedFor.elapsed() > kStopGraceMs)
+            for (Running& r : running)
+                if (!r.stopped) {
+                    r.stopped = true;
+                    r.process->kill(QStringLiteral("đã dừng theo yêu cầu"));
+                }
     }
 }
 
@@ -323,17 +503,20 @@ void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zip
     const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
     const UnitJob job{tt,
                       sourceFolder,
-                      c_.sourceFolderText,
+                      c_.source.text(),
                       scratchFolder() + u'/' + unitFolderName(tt),
                       unitFolder(tt),
                       c_.connectionPassword,
                       c_.scriptPassword,
                       zipThreads};
-    const bool existed = QFileInfo(job.unitFolder).isDir();
+    // Made here, so that the folder it becomes is known for the batch's own.
+    std::optional<platform::FileIdentity> staging;
+    if (QDir().mkpath(job.stagingFolder))
+        staging = platform::fileIdentity(QFile::encodeName(job.stagingFolder).toStdString());
     try {
-        running.push_back({k, -1, existed, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+        running.push_back({k, -1, staging, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
     } catch (const Error& e) {
-        finish(k, {false, e.text()}, existed);
+        finish(k, {false, e.text()});
     }
 }
 
@@ -341,11 +524,11 @@ void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const So
                                      std::vector<Running>& running)
 {
     Group& group = groups[static_cast<size_t>(g)];
-    const UnitJob job{0,           source.folderText, c_.sourceFolderText, group.folder, QString(),
+    const UnitJob job{0,           source.folderText, c_.source.text(), group.folder, QString(),
                       c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
     group.state = Group::State::Making;
     try {
-        running.push_back({-1, g, false, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+        running.push_back({-1, g, std::nullopt, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
     } catch (const Error&) {
         group.state = Group::State::Failed;
     }
@@ -378,17 +561,39 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
                                                  .arg(p.why())));
             }
         } else {
-            finish(it->k, {p.made(), p.made() ? QString() : p.why()}, it->folderExisted);
+            const std::int64_t tt = c_.units[static_cast<size_t>(it->k)].tt;
+            if (!p.made() && !p.failedInForm() && it->staging)
+                takeBackMadeFolder(unitFolder(tt), *it->staging);
+            if (it->stopped && !p.made())
+                discardUnit(scratchFolder() + u'/' + unitFolderName(tt)); // not done: no line of its own
+            else
+                finish(it->k, {p.made(), p.made() ? QString() : p.why()});
         }
         it = running.erase(it);
     }
 }
 
-void BatchPackageCommand::finish(int k, Result r, bool folderExisted)
+// A worker whose end is not known (killed, crashed, out of form) may have put
+// its unit in place: the folder is the batch's when it is the very staging
+// folder made for it, and then only the unit's files go; anything else in it
+// stays, and so does a folder that was there already.
+void BatchPackageCommand::takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging)
+{
+    const auto now = platform::fileIdentity(QFile::encodeName(folder).toStdString());
+    if (!now || !(*now == staging))
+        return;
+    for (const QString& name : {kPackageFileName, kDatabaseFileName})
+        QFile::remove(folder + u'/' + name);
+    QDir().rmdir(folder);
+}
+
+// A worker that failed has put the unit's folder back as it was; one killed
+// may have left its staging folder, which is the batch's alone.
+void BatchPackageCommand::finish(int k, Result r)
 {
     const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
     if (!r.made)
-        discardUnit(scratchFolder() + u'/' + unitFolderName(tt), unitFolder(tt), folderExisted);
+        discardUnit(scratchFolder() + u'/' + unitFolderName(tt));
     results_[static_cast<size_t>(k)] = std::move(r);
 }
 

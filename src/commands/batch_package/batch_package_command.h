@@ -1,16 +1,24 @@
 #pragma once
 
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace qen {
 
+namespace platform {
+struct FileIdentity;
+}
 class LogSink;
 class UnitWorkerProcess;
+struct UnitJob;
 class WorkMonitor;
 
 // "Tạo file cho từng đơn vị đang hiện…": for each unit given, a folder named
@@ -47,8 +55,8 @@ public:
         std::int64_t tt = 0;
     };
     struct Context {
-        QString sourceFolderText; // txtPathS
-        QString resultFolderText; // txtPath
+        SourceFolder source;      // txtPathS
+        ResultFolder result;      // txtPath
         std::vector<Unit> units;  // as the list shows them
         LogSink& log;
         WorkMonitor& monitor; // Esc: no new unit is started, those under way end
@@ -59,8 +67,9 @@ public:
         unsigned workers = 0; // side by side; 0: as many as the machine holds (unitWorkerCount)
         // A worker silent this long is taken for hung, stopped, and its unit failed.
         int quietLimitSeconds = 300;
-        // More units than this start from group copies of the scratch copy.
-        int groupAbove = 2000;
+        // Group copies are made when the scratch copy is larger than this;
+        // below -1 (the default): kGroupCopiesAboveBytes.
+        std::int64_t groupAboveBytes = -1;
     };
     // Where the time went, for the benchmark.
     struct Times {
@@ -76,7 +85,28 @@ public:
         bool stopped = false;
         unsigned workers = 0;
         Times times;
+        // The room the batch saw it needs and what the device had, in bytes;
+        // noRoom: too little, and no unit was made.
+        std::int64_t roomNeeded = 0;
+        std::int64_t roomFree = 0;
+        bool noRoom = false;
+        std::int64_t unitFolderBytes = 0; // of the first unit, made before the others
+        std::int64_t scratchCopyBytes = 0;
+        int groupCopies = 0;
     };
+
+    // Chosen by measurement (docs/batch.md): from about this size of the
+    // scratch copy on, copying and cutting it for every unit costs more than
+    // making group copies first.
+    static constexpr std::int64_t kGroupCopiesAboveBytes = std::int64_t(6) << 20;
+
+    // The room a batch needs on the result folder's device beside what it
+    // holds already (the scratch copy): each unit's folder, and while it runs
+    // what the units under way and the group copies hold.
+    static std::int64_t roomNeeded(std::int64_t units, std::int64_t unitFolderBytes, std::int64_t scratchBytes,
+                                   unsigned workers, int groupCopies);
+    // The one line that says a device cannot hold the batch, both figures in it.
+    static QString noRoomLine(const QString& folder, std::int64_t needed, std::int64_t free, int units);
 
     explicit BatchPackageCommand(Context context);
 
@@ -101,14 +131,21 @@ private:
     std::vector<int> sortOut();
     Source prepareSource(const std::vector<int>& todoRows);
     void stopIfQuiet(UnitWorkerProcess& worker) const;
-    void makeUnits(const std::vector<int>& todoRows, const Source& source);
+    void makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned zipThreads);
+    std::unique_ptr<UnitWorkerProcess> runAlone(const UnitJob& job, bool& stopped);
+    bool makeFirstUnit(int k, const Source& source, unsigned zipThreads);
+    void placeFirstUnit(int k);
+    QString firstUnitFolder() const;
+    bool roomFor(std::int64_t needed, int units);
     std::vector<Group> groupsOf(const std::vector<int>& todoRows, const Source& source) const;
     void start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running);
     void startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
                     std::vector<Running>& running);
     void waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups);
-    void finish(int k, Result r, bool folderExisted);
-    void reportInOrder();
+    void finish(int k, Result r);
+    static void takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging);
+    void reportInOrder(int upTo = -1);
+    void reportTheRest();
     void summarize();
 
     QString scratchFolder() const;
@@ -116,7 +153,6 @@ private:
     QString unitFolder(std::int64_t tt) const;
 
     Context c_;
-    QString resultFolder_;
     // The run's state: what is skipped, each unit's result once over, how
     // many lines are out, the counts so far.
     std::unordered_set<std::int64_t> skipped_;

@@ -1,22 +1,24 @@
-#include "unit_folder.h"
+#include "commands/batch_package/unit_folder.h"
 
-#include "durable_file.h"
-#include "errors.h"
-#include "result_path.h"
+#include "common/durable_file.h"
+#include "common/errors.h"
+#include "common/result_path.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
-
-#include <fcntl.h>
+#include <filesystem>
 
 namespace qen {
 
 namespace {
+
+// Where a replaced old package waits, linked, until the unit is in place.
+const QString kOldPackageName = QStringLiteral("QEN10LIC.ZIP.cu");
 
 // As "4. Tạo file" sees it: no write bit at all is the operator's mark.
 bool markedReadOnly(const QString& path)
@@ -26,56 +28,96 @@ bool markedReadOnly(const QString& path)
         && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
-QString systemText(int err)
+std::string native(const QString& path)
 {
-    return QString::fromStdString(std::generic_category().message(err));
+    return QFile::encodeName(path).toStdString();
+}
+
+QString systemText(const std::error_code& e)
+{
+    return QString::fromStdString(platform::systemText(e));
+}
+
+Error notMoved(const QString& from, const QString& to, const std::error_code& e)
+{
+    return Error(QStringLiteral("không chuyển được %1 thành %2: %3").arg(from, to, systemText(e)));
 }
 
 void move(const QString& from, const QString& to, bool replace)
 {
-    const QByteArray a = QFile::encodeName(from);
-    const QByteArray b = QFile::encodeName(to);
-    const int rc = replace ? std::rename(a.constData(), b.constData())
-                           : ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE);
-    if (rc != 0) {
-        const int err = errno;
-        throw Error(QStringLiteral("không chuyển được %1 thành %2: %3").arg(from, to, systemText(err)));
+    const std::error_code e =
+        replace ? platform::replaceFile(native(from), native(to)) : platform::renameNoReplace(native(from), native(to));
+    if (e)
+        throw notMoved(from, to, e);
+}
+
+// Best effort on the way out of a failure: the first error is what is reported.
+void moveBack(const QString& from, const QString& to, bool replace)
+{
+    replace ? platform::replaceFile(native(from), native(to)) : platform::renameNoReplace(native(from), native(to));
+}
+
+void placeWholeFolder(const QString& staging, const QString& unitFolder)
+{
+    // A folder of that name made meanwhile is neither replaced nor entered.
+    move(staging, unitFolder, false);
+    auto back = qScopeGuard([&] { moveBack(unitFolder, staging, false); });
+    flushFolder(QFileInfo(unitFolder).absolutePath());
+    back.dismiss();
+}
+
+void placeIntoFolder(const QString& staging, const QString& unitFolder)
+{
+    const QString package = unitFolder + u'/' + kPackageFileName;
+    const QString database = unitFolder + u'/' + kDatabaseFileName;
+    const QString ourPackage = staging + u'/' + kPackageFileName;
+    const QString ourDatabase = staging + u'/' + kDatabaseFileName;
+    const QString oldPackage = staging + u'/' + kOldPackageName;
+    if (QFileInfo::exists(database))
+        throw Error(QStringLiteral("thư mục %1 đã có %2 (làm bằng tay trong lúc chạy), không thay")
+                        .arg(unitFolder, kDatabaseFileName));
+    if (markedReadOnly(package))
+        throw Error(QStringLiteral("không thay được file cũ %1").arg(package));
+    // An old package is replaced as "4. Tạo file" replaces it, but held by a
+    // second name until the unit is in place, so a failure can put it back.
+    bool hadOld = false;
+    if (QFileInfo(package).isFile()) {
+        std::error_code e;
+        std::filesystem::create_hard_link(native(package), native(oldPackage), e);
+        if (e)
+            throw Error(QStringLiteral("không giữ được file cũ %1: %2").arg(package, systemText(e)));
+        hadOld = true;
     }
+    // The package first: one left alone by a cut run is a finished package,
+    // and the unit, having no working copy, is made again by the next run.
+    move(ourPackage, package, true);
+    auto packageBack = qScopeGuard([&] {
+        if (hadOld)
+            moveBack(oldPackage, package, true);
+        else
+            moveBack(package, ourPackage, false);
+    });
+    // Never over an operator's working copy, also one that came a moment ago.
+    move(ourDatabase, database, false);
+    auto databaseBack = qScopeGuard([&] { moveBack(database, ourDatabase, false); });
+    flushFolder(unitFolder);
+    databaseBack.dismiss();
+    packageBack.dismiss();
 }
 
 } // namespace
 
 void placeUnit(const QString& staging, const QString& unitFolder)
 {
-    if (!QFileInfo::exists(unitFolder)) {
-        // Another folder of that name made meanwhile is not replaced, unless empty.
-        move(staging, unitFolder, true);
-        flushFolder(QFileInfo(unitFolder).absolutePath());
-        return;
-    }
-    const QString package = unitFolder + u'/' + kPackageFileName;
-    if (markedReadOnly(package))
-        throw Error(QStringLiteral("không thay được file cũ %1").arg(package));
-    // The package first: one left alone by a cut run is a finished package,
-    // and the unit, having no working copy, is made again by the next run.
-    move(staging + u'/' + kPackageFileName, package, true);
-    move(staging + u'/' + kDatabaseFileName, unitFolder + u'/' + kDatabaseFileName, false);
-    flushFolder(unitFolder);
+    if (!QFileInfo::exists(unitFolder))
+        placeWholeFolder(staging, unitFolder);
+    else
+        placeIntoFolder(staging, unitFolder);
 }
 
-void discardUnit(const QString& staging, const QString& unitFolder, bool folderExisted)
+void discardUnit(const QString& staging)
 {
     QDir(staging).removeRecursively();
-    if (!folderExisted) {
-        QDir(unitFolder).removeRecursively();
-        return;
-    }
-    for (const QString& name : {kDatabaseFileName, kBackupFileName, kDatabaseFileName + QStringLiteral(".new"),
-                                kPackageFileName + QStringLiteral(".part")})
-        QFile::remove(unitFolder + u'/' + name);
-    const QString package = unitFolder + u'/' + kPackageFileName;
-    if (!markedReadOnly(package))
-        QFile::remove(package);
 }
 
 } // namespace qen

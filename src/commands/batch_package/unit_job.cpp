@@ -1,114 +1,133 @@
-#include "unit_job.h"
+#include "commands/batch_package/unit_job.h"
 
-#include "errors.h"
+#include "common/errors.h"
+#include "common/job_text.h"
+#include "common/result_path.h"
+#include "common/result_folder.h"
+#include "common/same_folder.h"
+#include "common/source_folder.h"
 
-#include <QList>
+#include <QFileInfo>
 #include <QStringList>
 
-#include <map>
+#include <limits>
 
 namespace qen {
 
 namespace {
 
-const QByteArray kFirstLine = "qen10lic-unit-job 1";
-const QByteArray kEndLine = "end";
+constexpr std::int64_t kMostZipThreads = 1024;
 
-QString badJob(const QString& why)
+QString numbers(const std::vector<std::int64_t>& values)
 {
-    return QStringLiteral("Việc giao cho tiến trình con không đúng dạng: %1").arg(why);
+    QStringList parts;
+    parts.reserve(static_cast<qsizetype>(values.size()));
+    for (std::int64_t v : values)
+        parts << QString::number(v);
+    return parts.join(u',');
+}
+
+QString parentOf(const QString& resolved)
+{
+    return QFileInfo(resolved).path();
+}
+
+QString nameOf(const QString& resolved)
+{
+    return QFileInfo(resolved).fileName();
+}
+
+bool isOrHolds(const QString& folder, const QString& path)
+{
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// The folder, and the master file as the system finds it, a link followed.
+QStringList whatMustStay(const SourceFolder& folder)
+{
+    QStringList out{folder.resolved()};
+    const QString file = QFileInfo(folder.master()).canonicalFilePath();
+    if (!file.isEmpty())
+        out << file;
+    return out;
+}
+
+Error badPaths(const QString& why)
+{
+    return Error(badJobText(why));
 }
 
 } // namespace
 
 QByteArray encodeUnitJob(const UnitJob& job)
 {
-    QByteArray out = kFirstLine + '\n';
-    const auto field = [&out](const char* key, const QString& value) {
-        out += key;
-        out += ' ';
-        out += value.toUtf8().toPercentEncoding();
-        out += '\n';
-    };
-    field("tt", QString::number(job.tt));
-    field("source", job.sourceFolder);
-    field("master", job.masterFolder);
-    field("staging", job.stagingFolder);
-    field("unit", job.unitFolder);
-    field("connection-password", job.connectionPassword);
-    field("script-password", job.scriptPassword);
-    field("zip-threads", QString::number(job.zipThreads));
-    QStringList group;
-    for (std::int64_t tt : job.group)
-        group << QString::number(tt);
-    field("group", group.join(u','));
-    field("first-copy", job.firstCopy ? QStringLiteral("1") : QStringLiteral("0"));
-    out += kEndLine + '\n';
-    return out;
+    return encodeJobText(kUnitJobKind, {
+                                           {"tt", QString::number(job.tt)},
+                                           {"source", job.sourceFolder},
+                                           {"master", job.masterFolder},
+                                           {"staging", job.stagingFolder},
+                                           {"unit", job.unitFolder},
+                                           {"connection-password", job.connectionPassword},
+                                           {"script-password", job.scriptPassword},
+                                           {"zip-threads", QString::number(job.zipThreads)},
+                                           {"group", numbers(job.group)},
+                                           {"first-copy", job.firstCopy ? QStringLiteral("1") : QStringLiteral("0")},
+                                       });
 }
 
-bool holdsWholeUnitJob(const QByteArray& text)
+UnitJob decodeUnitJob(JobFields fields)
 {
-    return text.startsWith(kEndLine + '\n') || text.contains('\n' + kEndLine + '\n');
-}
-
-UnitJob decodeUnitJob(const QByteArray& text)
-{
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.size() < 3 || lines.front() != kFirstLine)
-        throw Error(badJob(QStringLiteral("thiếu dòng đầu")));
-    std::map<QByteArray, QString> values;
-    qsizetype i = 1;
-    for (; i < lines.size() && lines[i] != kEndLine; ++i) {
-        const QByteArray& line = lines[i];
-        const qsizetype space = line.indexOf(' ');
-        if (space <= 0)
-            throw Error(badJob(QStringLiteral("dòng %1").arg(i + 1)));
-        const QByteArray key = line.left(space);
-        if (!values.emplace(key, QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(space + 1)))).second)
-            throw Error(badJob(QStringLiteral("mục %1 hai lần").arg(QString::fromLatin1(key))));
-    }
-    // Only the empty rest after the last line break may follow "end".
-    if (i >= lines.size() || i + 2 != lines.size() || !lines.back().isEmpty())
-        throw Error(badJob(QStringLiteral("thiếu dòng cuối")));
-
-    const auto take = [&values](const char* key) {
-        const auto it = values.find(key);
-        if (it == values.end())
-            throw Error(badJob(QStringLiteral("thiếu mục %1").arg(QString::fromLatin1(key))));
-        QString value = it->second;
-        values.erase(it);
-        return value;
-    };
+    if (fields.kind != kUnitJobKind)
+        throw Error(badJobText(QStringLiteral("không phải việc tạo file cho đơn vị")));
     UnitJob job;
-    bool ok = false;
-    job.tt = take("tt").toLongLong(&ok);
-    if (!ok)
-        throw Error(badJob(QStringLiteral("TT")));
-    job.sourceFolder = take("source");
-    job.masterFolder = take("master");
-    job.stagingFolder = take("staging");
-    job.unitFolder = take("unit");
-    job.connectionPassword = take("connection-password");
-    job.scriptPassword = take("script-password");
-    job.zipThreads = take("zip-threads").toUInt(&ok);
-    if (!ok || job.zipThreads == 0)
-        throw Error(badJob(QStringLiteral("số luồng nén")));
-    const QString first = take("first-copy");
-    if (first != QStringLiteral("0") && first != QStringLiteral("1"))
-        throw Error(badJob(QStringLiteral("bản sao đầu")));
-    job.firstCopy = first == QStringLiteral("1");
-    const QString group = take("group");
-    for (const QString& tt : group.split(u',', Qt::SkipEmptyParts)) {
-        job.group.push_back(tt.toLongLong(&ok));
-        if (!ok)
-            throw Error(badJob(QStringLiteral("TT trong nhóm")));
-    }
-    if (!values.empty())
-        throw Error(badJob(QStringLiteral("mục lạ %1").arg(QString::fromLatin1(values.begin()->first))));
-    if (job.stagingFolder.isEmpty() || (job.group.empty() && job.unitFolder.isEmpty()))
-        throw Error(badJob(QStringLiteral("thiếu thư mục")));
+    job.tt = fields.takeInteger("tt", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    job.sourceFolder = fields.take("source");
+    job.masterFolder = fields.take("master");
+    job.stagingFolder = fields.take("staging");
+    job.unitFolder = fields.take("unit");
+    job.connectionPassword = fields.take("connection-password");
+    job.scriptPassword = fields.take("script-password");
+    job.zipThreads = static_cast<unsigned>(fields.takeInteger("zip-threads", 1, kMostZipThreads));
+    job.group = fields.takeIntegers("group");
+    job.firstCopy = fields.takeFlag("first-copy");
+    fields.requireAllTaken();
     return job;
+}
+
+void requireUnitJobPaths(const UnitJob& job)
+{
+    requireUnitJobPaths(job, SourceFolder(job.sourceFolder), SourceFolder(job.masterFolder),
+                        ResultFolder(job.stagingFolder));
+}
+
+void requireUnitJobPaths(const UnitJob& job, const SourceFolder& source, const SourceFolder& master,
+                         const ResultFolder& stagingFolder)
+{
+    for (const QString* text : {&source.text(), &master.text(), &stagingFolder.text()})
+        if (text->isEmpty())
+            throw badPaths(QStringLiteral("thiếu thư mục"));
+    const QString& staging = stagingFolder.resolved();
+    const QString scratch = parentOf(staging);
+    if (nameOf(scratch) != kScratchFolderName || nameOf(staging).isEmpty())
+        throw badPaths(QStringLiteral("thư mục tạm %1 không nằm trong thư mục %2").arg(job.stagingFolder,
+                                                                                      kScratchFolderName));
+    QStringList emptied{staging};
+    if (job.group.empty()) {
+        const QString unit = resolvedFolder(job.unitFolder);
+        const QString expected = parentOf(scratch) + u'/' + QString::number(job.tt);
+        if (trimFolderText(job.unitFolder).isEmpty() || unit != expected || nameOf(staging) != QString::number(job.tt))
+            throw badPaths(QStringLiteral("thư mục đơn vị %1 không phải thư mục %2 bên cạnh %3")
+                               .arg(job.unitFolder, QString::number(job.tt), kScratchFolderName));
+        emptied << unit;
+    } else if (!job.unitFolder.isEmpty()) {
+        throw badPaths(QStringLiteral("bản sao nhóm không có thư mục đơn vị"));
+    }
+    QStringList kept = whatMustStay(source);
+    kept << whatMustStay(master);
+    for (const QString& folder : emptied)
+        for (const QString& path : kept)
+            if (isOrHolds(folder, path))
+                throw badPaths(QStringLiteral("thư mục %1 chứa hoặc là %2").arg(folder, path));
 }
 
 } // namespace qen

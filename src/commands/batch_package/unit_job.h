@@ -8,6 +8,10 @@
 
 namespace qen {
 
+struct JobFields;
+class ResultFolder;
+class SourceFolder;
+
 // What a worker is given to make one unit's folder, or a copy for units to
 // start from (a group copy, the batch's first copy). It travels over the
 // worker's standard input, never its command line or environment, where
@@ -29,16 +33,31 @@ struct UnitJob {
     bool firstCopy = false;
 };
 
-// The job as lines "key value", each value percent-encoded (a path may hold
-// a line break), between a first line naming the format and a line "end".
+// The kind on a unit job's first line (common/job_text.h).
+inline const QByteArray kUnitJobKind = "qen10lic-unit-job";
+
+// The batch's scratch folder inside the result folder, so the copies stay on
+// one device and a finished unit moves into place by a rename; a leading dot
+// keeps it out of the operator's way. Only this program writes there, and
+// every staging folder lies directly in it.
+inline const QString kScratchFolderName = QStringLiteral(".qen10lic-tam");
+
+// The job as a job text of kind kUnitJobKind.
 QByteArray encodeUnitJob(const UnitJob& job);
 
-// The job back from what encodeUnitJob wrote, "end" line included; anything
-// else (an unknown, missing or repeated key, a bad value, no "end") throws
-// qen::Error.
-UnitJob decodeUnitJob(const QByteArray& text);
+// The job back from its fields; anything out of form (a key missing or
+// unknown, a number not written as encodeUnitJob writes it) throws qen::Error.
+UnitJob decodeUnitJob(JobFields fields);
 
-// Whether `text` holds a whole job (its "end" line), so reading can stop.
-bool holdsWholeUnitJob(const QByteArray& text);
+// Throws qen::Error, before any file is touched, unless the job's folders are
+// as the batch lays them out: the staging folder directly inside a scratch
+// folder, a unit's folder the scratch folder's sibling named by its TT, a
+// group copy's none; and no folder the worker empties or removes (staging, the
+// unit's folder) is or holds the source folder, the master's folder or the
+// master itself, through links or ".." too.
+void requireUnitJobPaths(const UnitJob& job, const SourceFolder& source, const SourceFolder& master,
+                         const ResultFolder& staging);
+// The same, resolving the job's folders itself.
+void requireUnitJobPaths(const UnitJob& job);
 
 } // namespace qen

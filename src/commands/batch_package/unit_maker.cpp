@@ -1,17 +1,23 @@
-#include "unit_maker.h"
+#include "commands/batch_package/unit_maker.h"
 
-#include "connection.h"
-#include "dataset.h"
-#include "errors.h"
-#include "transaction.h"
-#include "unit_folder.h"
-#include "unit_job.h"
-#include "table_triggers.h"
-#include "unit_steps.h"
-#include "unit_to_keep.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
+
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "data/transaction.h"
+#include "commands/batch_package/unit_folder.h"
+#include "commands/batch_package/unit_job.h"
+#include "data/table_triggers.h"
+#include "commands/batch_package/unit_steps.h"
+#include "commands/prune/unit_to_keep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -21,12 +27,42 @@ namespace {
 
 using F = TUnitDataSet::Field;
 
-// What a killed run left there goes first.
+// The job's folders, each resolved once for every step of the unit. The
+// plain way copies from the master itself: one folder, resolved once.
+struct JobFolders {
+    explicit JobFolders(const UnitJob& job)
+        : source(job.sourceFolder),
+          master(job.masterFolder == job.sourceFolder ? source : SourceFolder(job.masterFolder)),
+          staging(job.stagingFolder)
+    {
+    }
+    SourceFolder source;
+    SourceFolder master;
+    ResultFolder staging;
+};
+
+// What a killed run left there goes first. A folder the batch made for the
+// unit is kept, emptied: the batch knows it by its identity.
 void makeEmptyFolder(const QString& folder)
 {
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("không tạo được thư mục %1").arg(folder));
+    QDir dir(folder);
+    if (dir.exists()) {
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (entry.isDir() && !entry.isSymLink()) {
+                if (!QDir(entry.filePath()).removeRecursively())
+                    throw Error(QStringLiteral("không dọn được %1: còn file không xoá được bên trong")
+                                    .arg(entry.filePath()));
+                continue;
+            }
+            QFile file(entry.filePath());
+            if (!file.remove())
+                throw Error(QStringLiteral("không dọn được %1: %2").arg(entry.filePath(), file.errorString()));
+        }
+        return;
+    }
+    if (const std::error_code error = platform::makeFolders(folder.toStdString()))
+        throw Error(QStringLiteral("không tạo được thư mục %1: %2")
+                        .arg(folder, QString::fromStdString(platform::systemText(error))));
 }
 
 // "3.1" keeping the unit as the copy holds it (the first row of its TT).
@@ -44,42 +80,45 @@ UnitToKeep unitToKeep(const TUnitDataSet& units, std::int64_t tt)
 
 void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
 {
-    const bool existed = QFileInfo(job.unitFolder).isDir();
-    // Whatever fails, a package renamed into place in staging included.
-    auto cleanUp = qScopeGuard([&] { discardUnit(job.stagingFolder, job.unitFolder, existed); });
-    makeEmptyFolder(job.stagingFolder);
+    const JobFolders folders(job);
+    requireUnitJobPaths(job, folders.source, folders.master, folders.staging);
+    // Whatever fails: placeUnit leaves the unit's folder as it found it.
+    auto cleanUp = qScopeGuard([&] { discardUnit(folders.staging.text()); });
+    makeEmptyFolder(folders.staging.text());
     {
-        TConnection cnn;
-        TTransaction trans(cnn);
-        TUnitDataSet units(cnn, trans);
-        openCopy(job.sourceFolder, job.stagingFolder, cnn, units, job.connectionPassword, monitor);
+        TConnection connection;
+        TTransaction transaction(connection);
+        TUnitDataSet units(connection, transaction);
+        openCopy(folders.source, folders.staging, connection, units, job.connectionPassword, monitor);
         // All at once: the copy is of no use half-pruned.
         units.removeRowsAtOnce(rowsDeletedToKeep(units, unitToKeep(units, job.tt)));
-        createPackage(job.stagingFolder, job.masterFolder, cnn, units, scripts, job.connectionPassword, monitor,
+        createPackage(folders.staging, folders.master, connection, units, scripts, job.connectionPassword, monitor,
                       job.zipThreads);
     }
-    placeUnit(job.stagingFolder, job.unitFolder);
+    placeUnit(folders.staging.text(), job.unitFolder);
     cleanUp.dismiss();
 }
 
 void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor,
                    const std::function<void(const QByteArray& key, const QString& value)>& note)
 {
-    auto cleanUp = qScopeGuard([&] { QDir(job.stagingFolder).removeRecursively(); });
-    makeEmptyFolder(job.stagingFolder);
-    TConnection cnn;
-    TTransaction trans(cnn);
-    TUnitDataSet units(cnn, trans);
+    const JobFolders folders(job);
+    requireUnitJobPaths(job, folders.source, folders.master, folders.staging);
+    auto cleanUp = qScopeGuard([&] { QDir(folders.staging.text()).removeRecursively(); });
+    makeEmptyFolder(folders.staging.text());
+    TConnection connection;
+    TTransaction transaction(connection);
+    TUnitDataSet units(connection, transaction);
     QElapsedTimer step;
     step.start();
     const auto noteTime = [&](const QByteArray& key) {
         note(key, QString::number(static_cast<double>(step.nsecsElapsed()) / 1e9, 'f', 3));
         step.start();
     };
-    openCopy(job.sourceFolder, job.stagingFolder, cnn, units, job.connectionPassword, monitor);
+    openCopy(folders.source, folders.staging, connection, units, job.connectionPassword, monitor);
     noteTime("copy-seconds");
     if (job.firstCopy) {
-        if (const int triggers = userTriggerCount(cnn, trans, QStringLiteral("DMDV")); triggers > 0) {
+        if (const int triggers = userTriggerCount(connection, transaction, QStringLiteral("DMDV")); triggers > 0) {
             note("triggers", QString::number(triggers));
             cleanUp.dismiss();
             return;
@@ -87,9 +126,10 @@ void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& mon
     }
     units.removeRowsAtOnce(rowsOutside(units, {job.group.begin(), job.group.end()}));
     noteTime("cut-seconds");
-    createPackage(job.stagingFolder, job.masterFolder, cnn, units, scripts, job.connectionPassword, monitor,
-                  job.zipThreads);
+    // No package: nobody unpacks a copy that units start from.
+    compactCopy(folders.staging, connection, units, scripts, job.connectionPassword, units.rowCount());
     noteTime("compaction-seconds");
+    note("copy-bytes", QString::number(QFileInfo(folders.staging.workingCopy()).size()));
     cleanUp.dismiss();
 }
 

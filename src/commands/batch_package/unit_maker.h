@@ -20,9 +20,10 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
 
 // Makes the job's group copy in its staging folder: "2. Open" from the job's
 // source, every unit outside the group deleted in one transaction, compacted
-// by "4. Tạo file". Throws qen::Error, and leaves no staging folder, when it
-// fails. Notes the seconds of each step ("copy-seconds", "cut-seconds",
-// "compaction-seconds"), and for the first copy the triggers of DMDV
+// as "4. Tạo file" compacts, without a package. Throws qen::Error, and leaves
+// no staging folder, when it fails. Notes the seconds of each step
+// ("copy-seconds", "cut-seconds", "compaction-seconds") and the compacted
+// copy's size ("copy-bytes"), and for the first copy the triggers of DMDV
 // ("triggers"), which leave it uncut.
 void makeGroupCopy(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor,
                    const std::function<void(const QByteArray& key, const QString& value)>& note);

@@ -1,4 +1,4 @@
-#include "unit_reply.h"
+#include "commands/batch_package/unit_reply.h"
 
 namespace qen {
 
@@ -9,6 +9,7 @@ const QByteArray kAlive = "alive";
 const QByteArray kDone = "done";
 const QByteArray kFailed = "failed ";
 const QByteArray kNote = "note ";
+const QByteArray kLog = "log ";
 
 // Far above any real line (an engine error percent-encoded); a worker writing
 // more is not one of ours.
@@ -41,6 +42,11 @@ QByteArray failed(const QString& why)
 QByteArray note(const QByteArray& key, const QString& value)
 {
     return kNote + key + ' ' + value.toUtf8().toPercentEncoding(" ") + '\n';
+}
+
+QByteArray log(const QString& line)
+{
+    return kLog + line.toUtf8().toPercentEncoding(" ") + '\n';
 }
 
 } // namespace unit_reply
@@ -96,6 +102,11 @@ void UnitReplyReader::line(const QByteArray& text)
             return;
         }
         notes_[key] = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.mid(space + 1)));
+        return;
+    }
+    if (text.startsWith(kLog)) {
+        if (onLog_)
+            onLog_(QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(kLog.size()))));
         return;
     }
     if (text == kDone) {

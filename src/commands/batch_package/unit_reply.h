@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 
 namespace qen {
@@ -11,6 +12,7 @@ namespace qen {
 //   qen10lic-unit-worker 1   first, always
 //   alive                    the work goes on (the batch's watch on hangs)
 //   note <key> <value>       something the batch may want to know, value percent-encoded
+//   log <text>               a line for the operator's log, percent-encoded
 //   done                     last: the unit's folder is made and in place
 //   failed <text>            last: why not, percent-encoded; nothing left behind
 // and nothing after the last line.
@@ -20,6 +22,7 @@ QByteArray alive();
 QByteArray done();
 QByteArray failed(const QString& why);
 QByteArray note(const QByteArray& key, const QString& value);
+QByteArray log(const QString& line);
 } // namespace unit_reply
 
 // Reads a worker's answer strictly: only a whole answer in that form is a
@@ -40,6 +43,8 @@ public:
     const QString& why() const { return why_; }
     // The notes, by key; the last one of a key counts.
     const std::map<QByteArray, QString>& notes() const { return notes_; }
+    // Gets each log line as it is read; without one, they are dropped.
+    void onLogLine(std::function<void(const QString&)> handler) { onLog_ = std::move(handler); }
 
 private:
     void line(const QByteArray& text);
@@ -52,6 +57,7 @@ private:
     QByteArray pending_;
     QString why_;
     std::map<QByteArray, QString> notes_;
+    std::function<void(const QString&)> onLog_;
 };
 
 } // namespace qen

@@ -1,13 +1,21 @@
-#include "unit_steps.h"
+#include "commands/batch_package/unit_steps.h"
 
-#include "create_package_command.h"
-#include "dataset.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "log_sink.h"
-#include "open_command.h"
-#include "package_scripts.h"
-#include "zipper.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "common/dialogs.h"
+#include "common/errors.h"
+#include "common/log_sink.h"
+#include "commands/open/open_command.h"
+#include "scripts/package_scripts.h"
+#include "archive/zipper.h"
+#include "common/result_path.h"
+#include "data/connection.h"
+#include "data/transaction.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <QStringList>
 
@@ -46,12 +54,12 @@ private:
 
 } // namespace
 
-void openCopy(const QString& sourceFolder, const QString& folder, TConnection& cnn, TUnitDataSet& units,
+void openCopy(const SourceFolder& source, const ResultFolder& folder, TConnection& connection, TUnitDataSet& units,
               const QString& password, WorkMonitor& monitor)
 {
     NoBoxes boxes;
     try {
-        runOpenCommand(sourceFolder, folder, cnn, units, boxes, password, monitor);
+        runOpenCommand(source, folder, connection, units, boxes, password, monitor);
     } catch (const SilentAbort&) {
         throw Error(boxes.messages.join(QStringLiteral(" ")));
     }
@@ -59,14 +67,14 @@ void openCopy(const QString& sourceFolder, const QString& folder, TConnection& c
         throw Error(boxes.messages.join(QStringLiteral(" ")));
 }
 
-void createPackage(const QString& folder, const QString& sourceFolder, TConnection& cnn, TUnitDataSet& units,
+void createPackage(const ResultFolder& folder, const SourceFolder& master, TConnection& connection, TUnitDataSet& units,
                    PackageScripts& scripts, const QString& password, WorkMonitor& monitor, unsigned zipThreads)
 {
     StepLog log;
     const RedirectedLog redirected(scripts, log);
     Zipper zip;
     zip.setThreadCount(zipThreads);
-    CreatePackageCommand command({folder, sourceFolder, cnn, units, scripts, zip, log, password, &monitor});
+    CreatePackageCommand command({folder, master, connection, units, scripts, zip, log, password, &monitor});
     const CommandOutcome outcome = command.run();
     if (!outcome.isMade()) {
         // The last error the engine reported says more than the closing line.
@@ -76,6 +84,57 @@ void createPackage(const QString& folder, const QString& sourceFolder, TConnecti
                 why = line + QStringLiteral(" — ") + outcome.why;
         throw Error(why.isEmpty() ? QStringLiteral("không tạo được file") : why);
     }
+}
+
+namespace {
+
+// The engine's last error says more than that the step failed.
+Error scriptFailed(const QString& what, const StepLog& log)
+{
+    QString why = what;
+    for (const QString& line : log.lines)
+        if (line.startsWith(QStringLiteral("Lỗi")))
+            why = what + QStringLiteral(" — ") + line;
+    return Error(why);
+}
+
+int rowsIn(const QString& database, const QString& password)
+{
+    TConnection connection;
+    connection.setDatabase(database);
+    connection.setPassword(password);
+    connection.open();
+    TTransaction transaction(connection);
+    TUnitDataSet units(connection, transaction);
+    units.open();
+    return units.rowCount();
+}
+
+} // namespace
+
+void compactCopy(const ResultFolder& folder, TConnection& cnn, TUnitDataSet& units, PackageScripts& scripts,
+                 const QString& password, int rows)
+{
+    units.close();
+    cnn.close();
+    const QString working = folder.workingCopy();
+    const QString backup = folder.file(kBackupFileName);
+    const QString restored = working + QStringLiteral(".new");
+    StepLog log;
+    const RedirectedLog redirected(scripts, log);
+    scripts.RunBackupScript(working, backup);
+    if (scripts.lastRunFailed() || !QFileInfo::exists(backup))
+        throw scriptFailed(QStringLiteral("sao lưu bản sao %1 không thành công").arg(working), log);
+    scripts.RunRestoreScript(backup, restored);
+    if (scripts.lastRunFailed() || !QFileInfo::exists(restored))
+        throw scriptFailed(QStringLiteral("phục hồi bản sao %1 không thành công").arg(working), log);
+    // A restore can end "successfully" with rows missing.
+    if (const int got = rowsIn(restored, password); got != rows)
+        throw Error(QStringLiteral("bản sao %1 phục hồi có %2 đơn vị thay vì %3").arg(restored).arg(got).arg(rows));
+    if (const std::error_code e = platform::replaceFile(QFile::encodeName(restored).toStdString(),
+                                                        QFile::encodeName(working).toStdString()))
+        throw Error(QStringLiteral("không thay được %1: %2").arg(working, QString::fromStdString(platform::systemText(e))));
+    QFile::remove(backup);
 }
 
 std::vector<int> rowsOutside(const TUnitDataSet& units, const std::unordered_set<std::int64_t>& keep)

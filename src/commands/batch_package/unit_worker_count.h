@@ -10,12 +10,12 @@ namespace qen {
 constexpr std::uint64_t kUnitWorkerMemory = 160ull << 20;
 
 // How many workers to run side by side for `units` units: one per hardware
-// thread this process may run on (its CPU affinity), no more than the units,
-// and no more than MemAvailable of /proc/meminfo holds at kUnitWorkerMemory
-// each; at least one.
-unsigned unitWorkerCount(unsigned units);
+// thread, no more than the units, and no more than `freeMemory` holds at
+// kUnitWorkerMemory each (0: the system did not say, no limit); at least one.
+unsigned unitWorkerCount(unsigned units, unsigned hardwareThreads, std::uint64_t freeMemory);
 
-// MemAvailable in bytes, or 0 when the system does not say.
-std::uint64_t availableMemory();
+// The same on this machine: the hardware threads this process may run on
+// (its CPU affinity) and the memory the system can give now.
+unsigned unitWorkerCount(unsigned units);
 
 } // namespace qen

@@ -1,7 +1,7 @@
-#include "unit_worker_program.h"
+#include "commands/batch_package/unit_worker_program.h"
 
-#include "errors.h"
-#include "virtual_files.h"
+#include "common/errors.h"
+#include "vfs/virtual_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +10,12 @@ namespace qen {
 
 namespace {
 
+// The file's name: Windows' programs end in .exe.
+#ifdef _WIN32
+const QString kWorkerName = QStringLiteral("qen10lic-unit-worker.exe");
+#else
 const QString kWorkerName = QStringLiteral("qen10lic-unit-worker");
+#endif
 
 } // namespace
 

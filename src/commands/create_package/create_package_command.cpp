@@ -1,26 +1,32 @@
-#include "create_package_command.h"
+#include "commands/create_package/create_package_command.h"
 
-#include "connection.h"
-#include "dataset.h"
-#include "durable_file.h"
-#include "errors.h"
-#include "file_system.h"
-#include "log_line.h"
-#include "log_sink.h"
-#include "package_check.h"
-#include "package_scripts.h"
-#include "progress_lines.h"
-#include "result_path.h"
-#include "script_watch.h"
-#include "separate_folders.h"
-#include "system_error_text.h"
-#include "work_monitor.h"
-#include "zipper.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/durable_file.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "platform/file_system.h"
+#include "common/log_line.h"
+#include "common/log_sink.h"
+#include "commands/create_package/in_process_compaction.h"
+#include "commands/create_package/package_check.h"
+#include "scripts/package_scripts.h"
+#include "common/progress_lines.h"
+#include "common/result_path.h"
+#include "common/separate_folders.h"
+#include "platform/system_error_text.h"
+#include "common/work_monitor.h"
+#include "archive/zipper.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <system_error>
 
 namespace qen {
@@ -50,28 +56,75 @@ bool markedReadOnly(const QString& path)
         && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
+// Begins a phase for the observer and ends it with its own life.
+class Phase {
+public:
+    using Observer = std::function<void(const char*, bool)>;
+    Phase(const Observer& observer, const char* name) : observer_(observer), name_(name)
+    {
+        if (observer_)
+            observer_(name_, true);
+    }
+    ~Phase()
+    {
+        if (observer_)
+            observer_(name_, false);
+    }
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+private:
+    const Observer& observer_;
+    const char* name_;
+};
+
+// The monitor the engine is given: told as the engine's worker goes on, it
+// also sends the restored copy's pages to the device while the restore still
+// writes, so that the flush after it has less to wait for.
+class WritebackMonitor final : public WorkMonitor {
+public:
+    WritebackMonitor(WorkMonitor* to, QString file) : to_(to), file_(std::move(file)) { since_.start(); }
+    void pulse() override
+    {
+        if (to_)
+            to_->pulse();
+        if (restoring && since_.elapsed() >= 500) {
+            platform::startWriteback(file_.toStdString());
+            since_.start();
+        }
+    }
+    bool stopRequested() const override { return to_ && to_->stopRequested(); }
+    bool restoring = false;
+
+private:
+    WorkMonitor* to_;
+    QString file_;
+    QElapsedTimer since_;
+};
+
 } // namespace
 
-CreatePackageCommand::CreatePackageCommand(Context context) : c_(std::move(context)) {}
+CreatePackageCommand::CreatePackageCommand(Context context) : c_(std::move(context)), log_(c_.log) {}
 
-QString CreatePackageCommand::path(const QString& fileName) const
+void CreatePackageCommand::LockedLog::appendLine(const QString& line)
 {
-    return resultPath(c_.resultFolderText, fileName);
+    const std::lock_guard guard(lock_);
+    to_.appendLine(line);
 }
 
 void CreatePackageCommand::notMade(const QString& why)
 {
     const QString line = oneLogLine(QStringLiteral("Không tạo được file %1: %2").arg(kPackageFileName, why));
-    c_.log.appendLine(line);
+    log_.appendLine(line);
     outcome_ = CommandOutcome::failed(line);
 }
 
 void CreatePackageCommand::removeStalePackage()
 {
-    const QString package = path(kPackageFileName);
+    const QString package = c_.result.package();
     if (exists(package) && !markedReadOnly(package))
         QFile::remove(package);
-    QFile::remove(path(kPartialPackageName));
+    QFile::remove(c_.result.file(kPartialPackageName));
 }
 
 CommandOutcome CreatePackageCommand::run()
@@ -85,16 +138,17 @@ bool CreatePackageCommand::release()
 {
     if (!c_.units.active())
         return false;
-    requireSeparateFolders(c_.sourceFolderText, c_.resultFolderText);
+    requireSeparateFolders(c_.source, c_.result);
+    requireEngineLockRoom(); // the list stays open when the engine could not work
 
     // The result folder, with every missing parent.
-    const QString folder = trimFolderText(c_.resultFolderText);
+    const QString& folder = c_.result.text();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         throw Error(QStringLiteral("Unable to create directory"));
 
     // The engine must have the working copy alone; what was typed into the
     // list goes into it first.
-    working_ = path(kDatabaseFileName);
+    working_ = c_.result.workingCopy();
     c_.units.checkBrowseMode();
     if (!c_.connection.connected() || c_.connection.database() != working_) {
         c_.connection.close();
@@ -109,21 +163,87 @@ bool CreatePackageCommand::release()
 CommandOutcome CreatePackageCommand::makePackage()
 {
     outcome_ = CommandOutcome::nothing();
-    backup_ = path(kBackupFileName);
-    restored_ = path(kRestoreTargetName);
+    backup_ = c_.result.file(kBackupFileName);
+    restored_ = c_.result.file(kRestoreTargetName);
     removeLeftovers();
-    if (!backUp() || !restore())
+    if (!compact())
         return outcome_;
-    checkRestored();
-    if (!replaceWorkingCopy())
-        return outcome_;
-    pack();
+    log_.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
 
-    // Only now is the compacted copy on the device, and the backup no longer needed.
-    if (exists(backup_) && exists(working_))
-        QFile::remove(backup_);
-    c_.log.appendLine(QStringLiteral("Đã thực hiện xong!"));
+    // Nothing old may pass for this run's package.
+    const QString package = c_.result.package();
+    if (markedReadOnly(package) || (exists(package) && !QFile::remove(package))) {
+        flushRestored();
+        if (!replaceWorkingCopy(true))
+            return outcome_;
+        notMade(QStringLiteral("không thay được file cũ %1. Dữ liệu nằm trong %2 và bản sao lưu %3")
+                    .arg(package, working_, backup_));
+        throw Error(QStringLiteral("Không thay được file %1").arg(package));
+    }
+
+    // The restored copy goes to the device while it is deflated: checked and
+    // closed by now, it changes no more. It takes the working copy's name
+    // only once it is on the device, and the package its own only once the
+    // working copy is the one it holds. The backup is of no more use: the
+    // working copy is untouched until that copy replaces it. It goes first,
+    // so that the flush's wait for the file system's journal takes in the
+    // freeing of its blocks here, beside the deflate, and not later.
+    const QString partial = c_.result.file(kPartialPackageName);
+    std::atomic<bool> flushFailed{false};
+    std::future<std::optional<Error>> flushed = std::async(std::launch::async, [&]() -> std::optional<Error> {
+        {
+            const Phase timed(c_.phases, "remove backup");
+            if (exists(backup_) && exists(working_))
+                QFile::remove(backup_);
+        }
+        try {
+            const Phase timed(c_.phases, "flush restored");
+            flushWithProgress(restored_, false);
+        } catch (const Error& e) {
+            flushFailed = true;
+            return e;
+        }
+        return std::nullopt;
+    });
+    std::optional<Error> packFailed;
+    try {
+        deflate(partial, flushFailed);
+    } catch (const Error& e) {
+        packFailed = e;
+    }
+    if (const std::optional<Error> error = waitFor(flushed); error || packFailed) {
+        QFile::remove(partial);
+        QFile::remove(restored_);
+        removeStalePackage();
+        const Error& why = error ? *error : *packFailed;
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(why.text(), working_));
+        throw why;
+    }
+    if (const Phase timed(c_.phases, "replace working copy"); !replaceWorkingCopy(false)) {
+        QFile::remove(partial);
+        return outcome_;
+    }
+    try {
+        const Phase timed(c_.phases, "flush and rename package");
+        flushWithProgress(partial, true);
+        renameDurably(partial, package);
+    } catch (const Error& e) {
+        QFile::remove(partial);
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2").arg(e.text(), working_));
+        throw;
+    }
+    log_.appendLine(QStringLiteral("Đã thực hiện xong!"));
     return CommandOutcome::made();
+}
+
+template <class T>
+T CreatePackageCommand::waitFor(std::future<T>& work)
+{
+    const Phase timed(c_.phases, "wait");
+    while (work.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (c_.monitor)
+            c_.monitor->pulse();
+    return work.get();
 }
 
 // What a killed run left. Neither is ever the only copy of the data: the
@@ -131,53 +251,70 @@ CommandOutcome CreatePackageCommand::makePackage()
 // only half one until it has its name.
 void CreatePackageCommand::removeLeftovers()
 {
-    QFile::remove(path(kPartialPackageName));
+    QFile::remove(c_.result.file(kPartialPackageName));
     QFile::remove(restored_);
     if (exists(backup_))
         QFile::remove(backup_);
 }
 
-bool CreatePackageCommand::backUp()
+// The backup, the restore beside the working copy (which it replaces only
+// once it is whole) and the restored copy's check. True when all three went
+// well; else the log says which file holds the data, and a failed check is
+// also the error box's.
+bool CreatePackageCommand::compact()
 {
-    {
-        const ScriptWatch watch(c_.scripts, c_.log, backup_);
-        c_.scripts.RunBackupScript(working_, backup_);
-    }
-    if (!c_.scripts.lastRunFailed() && exists(backup_))
+    InProcessCompaction here(c_.scripts, c_.connectionPassword);
+    CompactionEngine& engine = c_.engine ? *c_.engine : here;
+    WritebackMonitor monitor(c_.monitor, restored_);
+    engine.onStep([this, &monitor](CompactionEngine::Step step) {
+        monitor.restoring = step == CompactionEngine::Step::Restore;
+        static const char* const names[] = {"backup", "restore", "check"};
+        if (stepPhase_ && c_.phases)
+            c_.phases(stepPhase_, false);
+        stepPhase_ = names[static_cast<int>(step)];
+        if (c_.phases)
+            c_.phases(stepPhase_, true);
+    });
+    const CompactionEngine::Result result = [&] {
+        const auto forget = qScopeGuard([&] { engine.onStep({}); }); // it outlives this call
+        const Phase timed(c_.phases, "engine, all steps");
+        return engine.compact({working_, backup_, restored_}, log_, &monitor);
+    }();
+    if (stepPhase_ && c_.phases)
+        c_.phases(stepPhase_, false);
+    stepPhase_ = nullptr;
+    if (result.done)
         return true;
-    if (exists(backup_))
-        QFile::remove(backup_); // a partial backup holds nothing worth keeping
+    using Step = CompactionEngine::Step;
+    if (!result.why.isEmpty() && result.failedAt != Step::Check)
+        log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why));
     removeStalePackage();
-    notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
-    return false;
+    switch (result.failedAt) {
+    case Step::BackUp:
+        if (exists(backup_))
+            QFile::remove(backup_); // a partial backup holds nothing worth keeping
+        notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+        return false;
+    case Step::Restore:
+        if (exists(restored_))
+            QFile::remove(restored_);
+        notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
+                    .arg(working_, backup_));
+        return false;
+    case Step::Check:
+        break;
+    }
+    QFile::remove(restored_);
+    notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2 và bản sao lưu %3").arg(result.why, working_, backup_));
+    throw Error(result.why);
 }
 
-// Beside the working copy, which it replaces only once it is whole.
-bool CreatePackageCommand::restore()
-{
-    {
-        const ScriptWatch watch(c_.scripts, c_.log, restored_);
-        c_.scripts.RunRestoreScript(backup_, restored_);
-    }
-    if (!c_.scripts.lastRunFailed() && exists(restored_))
-        return true;
-    if (exists(restored_))
-        QFile::remove(restored_);
-    removeStalePackage();
-    notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
-                .arg(working_, backup_));
-    return false;
-}
-
-// The restored copy must open with its units before it replaces the working
-// copy. Opening it writes to its header, so this comes before the flush and
-// the package: the working copy left in the folder and the packaged one are
-// the same bytes.
-void CreatePackageCommand::checkRestored()
+// Checked by then: opening it wrote to its header, so the working copy left
+// in the folder and the packaged one are the same bytes.
+void CreatePackageCommand::flushRestored()
 {
     try {
-        checkDatabaseOpens(restored_, c_.connectionPassword);
-        flushWithProgress(restored_);
+        flushWithProgress(restored_, true);
     } catch (const Error& e) {
         QFile::remove(restored_);
         removeStalePackage();
@@ -187,7 +324,8 @@ void CreatePackageCommand::checkRestored()
     }
 }
 
-bool CreatePackageCommand::replaceWorkingCopy()
+// `backupKept`: the backup is still there to be named.
+bool CreatePackageCommand::replaceWorkingCopy(bool backupKept)
 {
     // Onto the working copy, which is there: Windows' rename would refuse.
     if (const std::error_code error = platform::replaceFile(restored_.toStdString(), working_.toStdString())) {
@@ -200,57 +338,50 @@ bool CreatePackageCommand::replaceWorkingCopy()
         flushFolder(QFileInfo(working_).absolutePath()); // the compacted copy's new name
     } catch (const Error& e) {
         removeStalePackage();
-        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working_, backup_));
+        notMade(backupKept ? QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working_, backup_)
+                           : QStringLiteral("%1. Dữ liệu nằm trong %2").arg(e.text(), working_));
         throw;
     }
     return true;
 }
 
-// Under its temporary name until it is sound and on the device.
-void CreatePackageCommand::pack()
+// Under its temporary name, read back; `stop` set ends it as a failure.
+void CreatePackageCommand::deflate(const QString& partial, const std::atomic<bool>& stop)
 {
-    c_.log.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
-    const QString package = path(kPackageFileName);
-    if (markedReadOnly(package) || (exists(package) && !QFile::remove(package))) {
-        notMade(QStringLiteral("không thay được file cũ %1. Dữ liệu nằm trong %2 và bản sao lưu %3")
-                    .arg(package, working_, backup_));
-        throw Error(QStringLiteral("Không thay được file %1").arg(package));
-    }
-    const QString partial = path(kPartialPackageName);
-    ProgressLines lines(c_.log, QStringLiteral("Đã nén %1%..."));
+    const Phase timed(c_.phases, "deflate and read back");
+    ProgressLines lines(log_, QStringLiteral("Đã nén %1%..."));
     try {
         QFile::remove(partial);
         c_.zipper.setFileName(partial);
         c_.zipper.setProgressHandler([&](qint64 done, qint64 total) {
+            if (stop)
+                throw Error(QStringLiteral("dừng vì không ghi được bản đã nén gọn xuống thiết bị"));
             if (c_.monitor)
                 c_.monitor->pulse();
             lines.report(done, total);
         });
-        if (!c_.zipper.addFile(working_))
+        // The restored copy, under the working copy's name it is about to take.
+        if (!c_.zipper.addFile(restored_, kDatabaseFileName))
             throw Error(QStringLiteral("File %1 đã có mục %2").arg(partial, kDatabaseFileName));
         c_.zipper.setPassword(QString());
         c_.zipper.save();
         c_.zipper.close();
         c_.zipper.setProgressHandler({});
         checkPackage(partial, kDatabaseFileName);
-        flushWithProgress(partial);
-        renameDurably(partial, package);
-    } catch (const Error& e) {
+    } catch (const Error&) {
         c_.zipper.close();
         c_.zipper.setProgressHandler({});
-        QFile::remove(partial);
-        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2 và bản sao lưu %3").arg(e.text(), working_, backup_));
         throw;
     }
 }
 
 // A slow device takes seconds here: the log says it is waiting for it.
-void CreatePackageCommand::flushWithProgress(const QString& file)
+void CreatePackageCommand::flushWithProgress(const QString& file, bool pulse)
 {
-    ProgressLines lines(c_.log, QStringLiteral("Đang ghi xuống thiết bị %1%..."), ProgressLines::kEveryMs,
+    ProgressLines lines(log_, QStringLiteral("Đang ghi xuống thiết bị %1%..."), ProgressLines::kEveryMs,
                         ProgressLines::Quarters::No);
     flushFile(file, [&](qint64 done, qint64 total) {
-        if (c_.monitor)
+        if (pulse && c_.monitor)
             c_.monitor->pulse();
         lines.report(done, total);
     });

@@ -1,12 +1,20 @@
 #pragma once
 
-#include "command_outcome.h"
+#include "common/command_outcome.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+
 namespace qen {
 
-class LogSink;
+class CompactionEngine;
 class PackageScripts;
 class TConnection;
 class TUnitDataSet;
@@ -17,22 +25,24 @@ class Zipper;
 // restore, packs it into the package beside it and removes the backup.
 //
 // The data is never put at risk: the working copy is replaced only by a
-// restore that completed, the backup is removed only once the package holds
-// the compacted copy, and every failure ends the log with a line saying that
-// no package was made and which file holds the data. The restored copy is
-// opened and checked before it replaces the working copy; the package is
-// written under a temporary name, read back, flushed and only then renamed
-// into place. "Đã thực hiện xong!" is written only once the package, the
-// compacted working copy and the folder's names are on the device, and the
-// outcome is then Made.
+// restore that completed, was checked and is on the device; the backup is
+// removed only once the restored copy is checked (the working copy, untouched
+// until that copy replaces it, holds the data meanwhile); and
+// every failure ends the log with a line saying that no package was made and
+// which file holds the data. The restored copy is deflated while it goes to
+// the device; the package is written under a temporary name, read back,
+// flushed and renamed into place only after the working copy is the one it
+// holds. "Đã thực hiện xong!" is written only once the package, the compacted
+// working copy and the folder's names are on the device and the backup is
+// gone, and the outcome is then Made.
 //
 // In two steps for a worker thread: release() on the list's thread, then
 // makePackage() on any one thread; run() does both in a row.
 class CreatePackageCommand {
 public:
     struct Context {
-        QString resultFolderText;
-        QString sourceFolderText; // to keep the master out of reach
+        ResultFolder result;
+        SourceFolder source;      // to keep the master out of reach
         TConnection& connection;  // the list's, on the working copy
         TUnitDataSet& units;      // the list, closed before the engine takes the file
         PackageScripts& scripts;  // used by makePackage() alone
@@ -40,6 +50,10 @@ public:
         LogSink& log;
         QString connectionPassword;
         WorkMonitor* monitor = nullptr; // told of progress; none for no one
+        // Where the backup, the restore and its check run; none: here, through `scripts`.
+        CompactionEngine* engine = nullptr;
+        // Told as each phase begins and ends (a bench times them); phases may overlap.
+        std::function<void(const char* phase, bool begins)> phases = {};
     };
 
     explicit CreatePackageCommand(Context context);
@@ -57,18 +71,32 @@ public:
     CommandOutcome makePackage();
 
 private:
-    QString path(const QString& fileName) const;
     void removeLeftovers();
-    bool backUp();
-    bool restore();
-    void checkRestored();
-    bool replaceWorkingCopy();
-    void pack();
-    void flushWithProgress(const QString& file);
+    bool compact();
+    void flushRestored();
+    bool replaceWorkingCopy(bool backupKept);
+    void deflate(const QString& partial, const std::atomic<bool>& stop);
+    void flushWithProgress(const QString& file, bool pulse);
     void notMade(const QString& why);
     void removeStalePackage();
+    // Waits, telling the monitor that the work goes on.
+    template <class T>
+    T waitFor(std::future<T>& work);
+
+    // The log's lines come from more than one thread while the package is made.
+    class LockedLog final : public LogSink {
+    public:
+        explicit LockedLog(LogSink& to) : to_(to) {}
+        void appendLine(const QString& line) override;
+
+    private:
+        LogSink& to_;
+        std::mutex lock_;
+    };
 
     Context c_;
+    LockedLog log_;
+    const char* stepPhase_ = nullptr;
     QString working_;
     QString backup_;
     QString restored_;

@@ -1,10 +1,10 @@
-#include "package_check.h"
+#include "commands/create_package/package_check.h"
 
-#include "connection.h"
-#include "dataset.h"
-#include "errors.h"
-#include "package_records.h"
-#include "transaction.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "archive/package_records.h"
+#include "data/transaction.h"
 
 namespace qen {
 

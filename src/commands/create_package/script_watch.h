@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log_sink.h"
+#include "common/log_sink.h"
 
 #include <QString>
 
@@ -11,37 +11,36 @@
 
 namespace qen {
 
-class PackageScripts;
-
 // While a backup or restore script runs, the engine can write for seconds
 // without a progress line (a slow device). For as long as this lives, a line
 // comes when the log has been silent a few seconds: how big the file the
 // script writes has grown, or, once it grows no more, that the engine waits
-// for the device. The script's own lines and these go out one at a time.
+// for the device. The script's own lines go through lines(), so that they and
+// the watch's go out one at a time and put the watch off.
 class ScriptWatch {
 public:
-    ScriptWatch(PackageScripts& scripts, LogSink& log, QString file,
-                std::chrono::milliseconds silence = std::chrono::milliseconds(2500));
+    ScriptWatch(LogSink& log, QString file, std::chrono::milliseconds silence = std::chrono::milliseconds(2500));
     ~ScriptWatch();
     ScriptWatch(const ScriptWatch&) = delete;
     ScriptWatch& operator=(const ScriptWatch&) = delete;
 
+    LogSink& lines() { return lines_; }
+    // The next script writes another file.
+    void watchFile(QString file);
+
 private:
-    // The script's lines, through the same lock as the watch's.
     class Lines final : public LogSink {
     public:
         explicit Lines(ScriptWatch& watch) : watch_(watch) {}
         void appendLine(const QString& line) override;
-        LogSink* to = nullptr;
 
     private:
         ScriptWatch& watch_;
     };
 
     void watch();
-    void append(LogSink& to, const QString& line); // under the lock
+    void append(const QString& line); // under the lock
 
-    PackageScripts& scripts_;
     LogSink& log_;
     QString file_;
     std::chrono::milliseconds silence_;

@@ -1,8 +1,8 @@
-#include "file_copy.h"
+#include "commands/open/file_copy.h"
 
-#include "errors.h"
-#include "no_replace_copy.h"
-#include "system_error_text.h"
+#include "common/errors.h"
+#include "platform/no_replace_copy.h"
+#include "platform/system_error_text.h"
 
 namespace qen {
 

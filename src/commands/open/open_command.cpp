@@ -1,17 +1,20 @@
-#include "open_command.h"
+#include "commands/open/open_command.h"
 
-#include "client_library.h"
-#include "connection.h"
-#include "dataset.h"
-#include "dialogs.h"
-#include "errors.h"
-#include "file_copy.h"
-#include "log_sink.h"
-#include "progress_lines.h"
-#include "regular_file.h"
-#include "result_path.h"
-#include "separate_folders.h"
-#include "work_monitor.h"
+#include "data/client_library.h"
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "common/dialogs.h"
+#include "common/errors.h"
+#include "commands/open/file_copy.h"
+#include "common/engine_process.h"
+#include "common/log_sink.h"
+#include "common/progress_lines.h"
+#include "commands/open/regular_file.h"
+#include "common/result_folder.h"
+#include "common/separate_folders.h"
+#include "common/source_folder.h"
+#include "common/work_monitor.h"
+#include "common/working_copy_claim.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,35 +44,36 @@ private:
 
 } // namespace
 
-void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& cnn,
-                    TUnitDataSet& qdmdv, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
-                    LogSink* log)
+void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TConnection& connection,
+                    TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor, LogSink* log)
 {
-    OpenJob job = OpenJob::check(sourceFolderText, resultFolderText, qdmdv, dialogs);
-    qdmdv.close();
+    OpenJob job = OpenJob::check(source, result, units, dialogs);
+    units.close();
     PulsingLog lines(log, monitor);
-    const CommandOutcome outcome = job.prepare(cnn, qdmdv, password, &lines);
+    const CommandOutcome outcome = job.prepare(connection, units, password, &lines);
     if (outcome.isFailed()) {
         dialogs.showMessage(outcome.why);
         throw SilentAbort();
     }
-    job.finish(qdmdv, &lines);
+    job.finish(units, &lines);
 }
 
-OpenJob OpenJob::check(const QString& sourceFolderText, const QString& resultFolderText, TUnitDataSet& units,
-                       Dialogs& dialogs)
+OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, TUnitDataSet& units,
+                       Dialogs& dialogs, WorkingCopyClaim* claim)
 {
     // Closing the list later must not drop what was typed into it.
     if (units.active())
         units.checkBrowseMode();
 
     OpenJob job;
-    job.masterPath_ = resultPath(sourceFolderText, kDatabaseFileName);
-    job.workingPath_ = resultPath(resultFolderText, kDatabaseFileName);
+    job.masterPath_ = source.master();
+    job.workingPath_ = result.workingCopy();
 
     // The prune and package commands change and rebuild the working copy, so
     // it must never be the master.
-    requireSeparateFolders(sourceFolderText, resultFolderText);
+    requireSeparateFolders(source, result);
+    // Before anything is copied: the engine could not open the copy.
+    requireEngineLockRoom();
 
     const QString notAFile = notARegularFile(job.masterPath_);
     bool told = true;
@@ -85,19 +89,27 @@ OpenJob OpenJob::check(const QString& sourceFolderText, const QString& resultFol
     if (told && !QFileInfo::exists(job.workingPath_))
         throw SilentAbort();
 
-    job.resultFolder_ = trimFolderText(resultFolderText);
+    job.resultFolder_ = result.text();
     if (job.resultFolder_.isEmpty())
         throw Error(QStringLiteral("Unable to create directory"));
+    // Last of the checks, so that one that stops the command leaves the list
+    // open where it was claimed; a second window on the folder changes nothing.
+    if (claim)
+        claim->claim(result);
+    job.claim_ = claim;
     // Work done on an existing working copy is kept.
     job.copy_ = !told && !QFileInfo::exists(job.workingPath_);
     return job;
 }
 
-CommandOutcome OpenJob::prepare(TConnection& cnn, TUnitDataSet& units, const QString& password, LogSink* log)
+CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log)
 {
-    cnn.close();
-    if (!QFileInfo(resultFolder_).isDir())
+    connection.close();
+    if (!QFileInfo(resultFolder_).isDir()) {
         QDir().mkpath(resultFolder_); // a failure shows as the missing working copy below
+        if (claim_)
+            claim_->claim(ResultFolder(resultFolder_));
+    }
 
     if (copy_) {
         if (log) {
@@ -120,10 +132,10 @@ CommandOutcome OpenJob::prepare(TConnection& cnn, TUnitDataSet& units, const QSt
     if (!QFileInfo::exists(workingPath_))
         return CommandOutcome::failed(QStringLiteral("File: ") + workingPath_ + QStringLiteral(" không có"));
 
-    cnn.setClientLibrary(kClientLibraryName);
-    cnn.setDatabase(workingPath_);
-    cnn.setPassword(password);
-    cnn.open();
+    connection.setClientLibrary(kClientLibraryName);
+    connection.setDatabase(workingPath_);
+    connection.setPassword(password);
+    connection.open();
     rows_ = units.readRows();
     return CommandOutcome::made();
 }
@@ -131,7 +143,7 @@ CommandOutcome OpenJob::prepare(TConnection& cnn, TUnitDataSet& units, const QSt
 void OpenJob::finish(TUnitDataSet& units, LogSink* log)
 {
     units.openWith(std::move(rows_));
-    rows_.clear();
+    rows_ = UnitRowList();
     if (log)
         log->appendLine(QStringLiteral("Danh sách có %1 đơn vị.").arg(units.storedRowCount()));
 }

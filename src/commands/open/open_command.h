@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_outcome.h"
-#include "unit_row.h"
+#include "common/command_outcome.h"
+#include "data/unit_row_list.h"
 
 #include <QString>
 
@@ -11,9 +11,12 @@ namespace qen {
 
 class Dialogs;
 class LogSink;
+class ResultFolder;
+class SourceFolder;
 class TConnection;
 class TUnitDataSet;
 class WorkMonitor;
+class WorkingCopyClaim;
 
 // "2. Open": copies the master "ZAVEZO10.E" from the source
 // folder into the result folder unless a working copy is there already, then
@@ -28,6 +31,8 @@ class WorkMonitor;
 //   created, SilentAbort.
 // - Master no regular file (a folder, a device): a message naming it and what
 //   it is, nothing copied, and on as for a missing master.
+// - The result folder held by another window of the program (its claim):
+//   Error naming the working copy, nothing done.
 // - Empty result folder text: Error("Unable to create directory").
 // - Working copy still missing (the copy failed): message "File: <working>
 //   không có", then SilentAbort with the connection closed.
@@ -37,7 +42,7 @@ class WorkMonitor;
 // is logged, and a last line says how many units the list holds.
 //
 // The window runs it as an OpenJob in its steps; this runs them in a row.
-void runOpenCommand(const QString& sourceFolderText, const QString& resultFolderText, TConnection& connection,
+void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TConnection& connection,
                     TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
                     LogSink* log = nullptr);
 
@@ -45,9 +50,10 @@ void runOpenCommand(const QString& sourceFolderText, const QString& resultFolder
 class OpenJob {
 public:
     // On the list's thread, before anything is made or closed: the pending
-    // edit, the checks and the messages above. Throws what stops it.
-    static OpenJob check(const QString& sourceFolderText, const QString& resultFolderText, TUnitDataSet& units,
-                         Dialogs& dialogs);
+    // edit, the checks and the messages above. Throws what stops it. With a
+    // claim, the result folder is claimed for it (once made, when missing).
+    static OpenJob check(const SourceFolder& source, const ResultFolder& result, TUnitDataSet& units,
+                         Dialogs& dialogs, WorkingCopyClaim* claim = nullptr);
 
     // On any one thread once the list is closed: the result folder, the copy,
     // the connection and the rows read. Failed with the message to show when
@@ -62,7 +68,8 @@ private:
     QString workingPath_;
     QString resultFolder_;
     bool copy_ = false;
-    std::vector<UnitRow> rows_;
+    WorkingCopyClaim* claim_ = nullptr;
+    UnitRowList rows_;
 };
 
 } // namespace qen

@@ -1,6 +1,6 @@
-#include "regular_file.h"
+#include "commands/open/regular_file.h"
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 namespace qen {
 

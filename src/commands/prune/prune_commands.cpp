@@ -1,8 +1,8 @@
-#include "prune_commands.h"
+#include "commands/prune/prune_commands.h"
 
-#include "dataset.h"
-#include "prune_job.h"
-#include "work_monitor.h"
+#include "data/dataset.h"
+#include "commands/prune/prune_job.h"
+#include "common/work_monitor.h"
 
 namespace qen {
 
@@ -23,15 +23,15 @@ CommandOutcome runHere(PruneJob job, LogSink& log, WorkMonitor& monitor)
 
 } // namespace
 
-CommandOutcome keepSelectedUnitOnly(TUnitDataSet& q, LogSink& log, WorkMonitor& monitor)
+CommandOutcome keepSelectedUnitOnly(TUnitDataSet& units, LogSink& log, WorkMonitor& monitor)
 {
-    return runHere(PruneJob::keepSelectedUnit(q), log, monitor);
+    return runHere(PruneJob::keepSelectedUnit(units), log, monitor);
 }
 
-CommandOutcome deleteSelectedUnit(TUnitDataSet& q, LogSink& log)
+CommandOutcome deleteSelectedUnit(TUnitDataSet& units, LogSink& log)
 {
     NoWorkMonitor none;
-    return runHere(PruneJob::deleteSelectedUnit(q), log, none);
+    return runHere(PruneJob::deleteSelectedUnit(units), log, none);
 }
 
 } // namespace qen

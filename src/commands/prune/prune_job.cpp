@@ -1,10 +1,10 @@
-#include "prune_job.h"
+#include "commands/prune/prune_job.h"
 
-#include "dataset.h"
-#include "errors.h"
-#include "log_sink.h"
-#include "unit_to_keep.h"
-#include "work_monitor.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "common/log_sink.h"
+#include "commands/prune/unit_to_keep.h"
+#include "common/work_monitor.h"
 
 #include <QElapsedTimer>
 
@@ -19,28 +19,28 @@ constexpr qint64 kProgressEveryMs = 5000;
 
 } // namespace
 
-PruneJob PruneJob::keepSelectedUnit(TUnitDataSet& q)
+PruneJob PruneJob::keepSelectedUnit(TUnitDataSet& units)
 {
-    PruneJob job(Kind::KeepOne, &q);
-    if (!q.active())
+    PruneJob job(Kind::KeepOne, &units);
+    if (!units.active())
         return job;
-    const UnitToKeep unit{q.asInt64(F::TT), q.asString(F::TEN_CQ1), q.asString(F::TEN_CQ2)};
+    const UnitToKeep unit{units.asInt64(F::TT), units.asString(F::TEN_CQ1), units.asString(F::TEN_CQ2)};
     // Saves a pending edit or new row, so the rows below are as stored; the
     // kept unit stays current the whole time.
-    q.checkBrowseMode();
+    units.checkBrowseMode();
     job.tt_ = unit.tt;
-    job.removal_ = q.planRemoval(rowsDeletedToKeep(q, unit), RowRemoval::Landing::Current);
-    job.leftInFile_ = q.storedRowCount() - job.removal_.rowCount();
-    job.hidden_ = q.storedRowCount() - q.rowCount();
+    job.removal_ = units.planRemoval(rowsDeletedToKeep(units, unit), RowRemoval::Landing::Current);
+    job.leftInFile_ = units.storedRowCount() - job.removal_.rowCount();
+    job.hidden_ = units.storedRowCount() - units.rowCount();
     return job;
 }
 
-PruneJob PruneJob::deleteSelectedUnit(TUnitDataSet& q)
+PruneJob PruneJob::deleteSelectedUnit(TUnitDataSet& units)
 {
-    PruneJob job(Kind::DeleteOne, &q);
-    if (!q.active())
+    PruneJob job(Kind::DeleteOne, &units);
+    if (!units.active())
         return job;
-    job.removal_ = q.planRemovalOfCurrent();
+    job.removal_ = units.planRemovalOfCurrent();
     if (!job.removal_.empty()) {
         const UnitRow& row = *job.removal_.groups.front().first;
         job.tt_ = row.values[F::TT].toLongLong();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command_outcome.h"
-#include "row_removal.h"
+#include "common/command_outcome.h"
+#include "data/row_removal.h"
 
 #include <QString>
 

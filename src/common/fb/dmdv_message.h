@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dmdv_fields.h"
+#include "common/dmdv_fields.h"
 
 #include <firebird/Interface.h>
 #include <firebird/Message.h>

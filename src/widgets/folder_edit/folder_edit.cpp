@@ -1,6 +1,6 @@
-#include "folder_edit.h"
+#include "widgets/folder_edit/folder_edit.h"
 
-#include "folder_dialog.h"
+#include "widgets/folder_edit/folder_dialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "cell_search.h"
+#include "widgets/grid/cell_search.h"
 
 #include <QAbstractItemModel>
 

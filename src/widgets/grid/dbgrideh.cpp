@@ -1,10 +1,9 @@
-#include "dbgrideh.h"
+#include "widgets/grid/dbgrideh.h"
 
-#include "dataset.h"
-#include "find_dialog.h"
-#include "grid_view.h"
-#include "search_panel.h"
-#include "unit_grid_model.h"
+#include "widgets/grid/find_dialog.h"
+#include "widgets/grid/grid_view.h"
+#include "widgets/grid/search_panel.h"
+#include "widgets/grid/unit_grid_model.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -14,7 +13,7 @@
 
 namespace qen {
 
-TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new TSearchPanel(this)), view_(new TGridView(this))
+TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new SearchPanel(this)), view_(new GridView(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,8 +23,8 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new TSearchPanel
     setFocusProxy(view_);
 
     view_->setErrorReporter([this](const std::exception& e) { report(e); });
-    connect(panel_, &TSearchPanel::searchTextChanged, this, &TDBGridEh::applySearchText);
-    connect(view_, &TGridView::incrementalSearchChanged, panel_, &TSearchPanel::showIncrementalSearch);
+    connect(panel_, &SearchPanel::searchTextChanged, this, &TDBGridEh::applySearchText);
+    connect(view_, &GridView::incrementalSearchChanged, panel_, &SearchPanel::showIncrementalSearch);
 
     auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &TDBGridEh::focusSearchPanel);
@@ -45,15 +44,10 @@ TDBGridEh::~TDBGridEh()
 
 void TDBGridEh::setDataset(TUnitDataSet* dataset)
 {
-    view_->setDataset(dataset);
+    model()->setDataset(dataset);
     // The dataset keeps its filter across close and open; show what it holds.
     if (dataset)
-        panel_->setTextQuietly(dataset->filterText());
-}
-
-TUnitDataSet* TDBGridEh::dataset() const
-{
-    return view_->dataset();
+        panel_->setTextQuietly(model()->filterText());
 }
 
 void TDBGridEh::setDialogs(Dialogs* dialogs)
@@ -61,7 +55,7 @@ void TDBGridEh::setDialogs(Dialogs* dialogs)
     view_->setDialogs(dialogs);
 }
 
-TUnitGridModel* TDBGridEh::model() const
+UnitGridModel* TDBGridEh::model() const
 {
     return view_->gridModel();
 }
@@ -82,15 +76,14 @@ void TDBGridEh::report(const std::exception& e)
 
 void TDBGridEh::applySearchText(const QString& text)
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds)
+    if (!model()->attached())
         return;
     try {
-        ds->setFilterText(text);
+        model()->setFilterText(text);
     } catch (const std::exception& e) {
         // The pending row could not be posted: it stays, and so does the old filter.
         report(e);
-        panel_->setTextQuietly(ds->filterText());
+        panel_->setTextQuietly(model()->filterText());
     }
 }
 
@@ -103,7 +96,7 @@ void TDBGridEh::focusSearchPanel()
 void TDBGridEh::showFindDialog()
 {
     if (!find_)
-        find_ = new TFindDialog(view_, this);
+        find_ = new FindDialog(view_, this);
     find_->show();
     find_->raise();
     find_->activateWindow();

@@ -10,11 +10,11 @@ class QLineEdit;
 namespace qen {
 
 class Dialogs;
-class TFindDialog;
-class TGridView;
-class TSearchPanel;
+class FindDialog;
+class GridView;
+class SearchPanel;
 class TUnitDataSet;
-class TUnitGridModel;
+class UnitGridModel;
 
 // The unit grid DBGridEh1: the search panel above the rows of the unit
 // dataset. Can be created with only a parent (a promoted widget in the
@@ -30,7 +30,7 @@ class TUnitGridModel;
 // - Errors of the dataset (a post refused, a delete that failed) go to the
 //   error handler; the row stays as it was. Without a handler they are shown
 //   in a message box: they are never dropped.
-// The keys of the rows are described at TGridView.
+// The keys of the rows are described at GridView.
 class TDBGridEh : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +41,6 @@ public:
 
     // Not owned; it must outlive the grid or be detached with nullptr.
     void setDataset(TUnitDataSet* dataset);
-    TUnitDataSet* dataset() const;
     // Asks "Delete record?" through these (not owned).
     void setDialogs(Dialogs* dialogs);
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
@@ -50,10 +49,10 @@ public:
     void showFindDialog();
     void findNext();
 
-    TGridView* view() const { return view_; }
-    TUnitGridModel* model() const;
+    GridView* view() const { return view_; }
+    UnitGridModel* model() const;
     QLineEdit* searchEdit() const;
-    TFindDialog* findDialog() const { return find_; }
+    FindDialog* findDialog() const { return find_; }
 
 private:
     void applySearchText(const QString& text);
@@ -61,9 +60,9 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     bool inRows(const QWidget* w) const;
 
-    TSearchPanel* panel_;
-    TGridView* view_;
-    TFindDialog* find_ = nullptr;
+    SearchPanel* panel_;
+    GridView* view_;
+    FindDialog* find_ = nullptr;
     ErrorHandler onError_;
 };
 

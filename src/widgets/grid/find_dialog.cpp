@@ -1,6 +1,6 @@
-#include "find_dialog.h"
+#include "widgets/grid/find_dialog.h"
 
-#include "grid_view.h"
+#include "widgets/grid/grid_view.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,7 +13,7 @@
 
 namespace qen {
 
-TFindDialog::TFindDialog(TGridView* view, QWidget* parent)
+FindDialog::FindDialog(GridView* view, QWidget* parent)
     : QDialog(parent),
       view_(view),
       text_(new QLineEdit(this)),
@@ -39,7 +39,8 @@ TFindDialog::TFindDialog(TGridView* view, QWidget* parent)
     auto* buttons = new QDialogButtonBox(this);
     findButton_ = buttons->addButton(QStringLiteral("Tìm tiếp"), QDialogButtonBox::ActionRole);
     findButton_->setDefault(true);
-    QPushButton* close = buttons->addButton(QStringLiteral("Đóng"), QDialogButtonBox::RejectRole);
+    // The toolkit's Close, in the program's catalogue ("Đóng").
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -55,12 +56,12 @@ TFindDialog::TFindDialog(TGridView* view, QWidget* parent)
     findButton_->setEnabled(false);
 }
 
-bool TFindDialog::hasText() const
+bool FindDialog::hasText() const
 {
     return !text_->text().isEmpty();
 }
 
-bool TFindDialog::findNext()
+bool FindDialog::findNext()
 {
     status_->clear();
     if (!hasText())

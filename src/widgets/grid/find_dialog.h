@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cell_search.h"
+#include "widgets/grid/cell_search.h"
 
 #include <QDialog>
 
@@ -12,16 +12,16 @@ class QRadioButton;
 
 namespace qen {
 
-class TGridView;
+class GridView;
 
 // The grid's find dialog (Ctrl+Shift+F; F3 finds the next match): a text
 // searched in the current column or in all shown columns, from the cell
 // after the current one, wrapping round. Not modal, so the user can keep it
 // open while moving through the rows.
-class TFindDialog : public QDialog {
+class FindDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFindDialog(TGridView* view, QWidget* parent = nullptr);
+    explicit FindDialog(GridView* view, QWidget* parent = nullptr);
 
     QLineEdit* textEdit() const { return text_; }
     QRadioButton* allColumnsButton() const { return allColumns_; }
@@ -33,7 +33,7 @@ public:
     bool findNext();
 
 private:
-    TGridView* view_;
+    GridView* view_;
     QLineEdit* text_;
     QRadioButton* currentColumn_;
     QRadioButton* allColumns_;

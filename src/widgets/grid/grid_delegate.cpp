@@ -1,7 +1,6 @@
-#include "grid_delegate.h"
+#include "widgets/grid/grid_delegate.h"
 
-#include "dataset.h"
-#include "unit_grid_model.h"
+#include "widgets/grid/unit_grid_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,9 +11,9 @@
 
 namespace qen {
 
-TGridDelegate::TGridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+GridDelegate::GridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const QWidget* focus = QApplication::focusWidget();
@@ -33,23 +32,23 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->restore();
 }
 
-QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
-    const int field = TUnitGridModel::columnField(index.column());
-    if (field == TUnitDataSet::TT) {
+    const int column = index.column();
+    if (UnitGridModel::columnIsNumber(column)) {
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,19}")), edit));
-    } else if (TUnitDataSet::fieldMaxLength(field) > 0) {
-        edit->setMaxLength(TUnitDataSet::fieldMaxLength(field));
+    } else if (UnitGridModel::columnMaxLength(column) > 0) {
+        edit->setMaxLength(UnitGridModel::columnMaxLength(column));
     }
     editor_ = edit;
     lastTaken_ = true;
     return edit;
 }
 
-void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     auto* edit = qobject_cast<QLineEdit*>(editor);
     if (!edit)
@@ -62,14 +61,14 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
     lastTaken_ = model->setData(index, edit->text(), Qt::EditRole);
 }
 
-void TGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
 {
     if (editor == editor_)
         editor_ = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
-bool TGridDelegate::eventFilter(QObject* object, QEvent* event)
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QWidget*>(object);
     if (!editor)

@@ -11,7 +11,7 @@ namespace qen {
 // the dataset refuses keeps the editor open with the typed text. Ctrl+Delete
 // is the grid's row deletion, not the editor's word deletion: the cell's edit
 // is abandoned and the grid is asked to delete the row.
-class TGridDelegate : public QStyledItemDelegate {
+class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     // The current cell is filled with the selection colour while the grid has
@@ -19,7 +19,7 @@ public:
     // keys go.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    explicit TGridDelegate(QObject* parent = nullptr);
+    explicit GridDelegate(QObject* parent = nullptr);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -1,4 +1,4 @@
-#include "grid_header.h"
+#include "widgets/grid/grid_header.h"
 
 #include <QPainter>
 
@@ -16,15 +16,16 @@ constexpr int kTextMargin = 3;
 constexpr int kRecordNumberDigits = 6;
 } // namespace
 
-TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+GridHeader::GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
 {
     setHighlightSections(false);
-    setSectionsClickable(false);
+    // The record numbers choose their rows (GridView); the column titles do nothing.
+    setSectionsClickable(orientation == Qt::Vertical);
     setDefaultAlignment(orientation == Qt::Horizontal ? Qt::AlignLeft | Qt::AlignVCenter
                                                       : Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TGridHeader::setIndicator(int row, Marker marker)
+void GridHeader::setIndicator(int row, Marker marker)
 {
     if (row == indicatorRow_ && marker == marker_)
         return;
@@ -33,12 +34,12 @@ void TGridHeader::setIndicator(int row, Marker marker)
     viewport()->update();
 }
 
-int TGridHeader::markerWidth() const
+int GridHeader::markerWidth() const
 {
     return orientation() == Qt::Vertical ? fontMetrics().height() : 0;
 }
 
-QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (orientation() == Qt::Vertical) {
@@ -50,7 +51,7 @@ QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
     return size;
 }
 
-void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     if (!rect.isValid())
         return;
@@ -73,7 +74,7 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->restore();
 }
 
-void TGridHeader::paintMarker(QPainter* painter, const QRect& area) const
+void GridHeader::paintMarker(QPainter* painter, const QRect& area) const
 {
     const QColor ink = palette().color(QPalette::ButtonText);
     const QPoint c = area.center();

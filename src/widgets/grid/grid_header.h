@@ -7,13 +7,15 @@ namespace qen {
 // Header of the grid drawn as raised three-dimensional fixed cells. The
 // vertical one is the row indicator: the record number of each row, and for
 // the current row a marker of the dataset's state (arrow when browsing,
-// I-beam while editing, star for a new row).
-class TGridHeader : public QHeaderView {
+// I-beam while editing, star for a new row). A press on a record number, and
+// each number the pointer then enters with the button held, is reported as
+// sectionPressed / sectionEntered.
+class GridHeader : public QHeaderView {
     Q_OBJECT
 public:
     enum class Marker { None, Browse, Edit, Insert };
 
-    explicit TGridHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
+    explicit GridHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
 
     void setIndicator(int row, Marker marker);
     int indicatorRow() const { return indicatorRow_; }

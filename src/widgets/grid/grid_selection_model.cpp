@@ -1,14 +1,14 @@
-#include "grid_selection_model.h"
+#include "widgets/grid/grid_selection_model.h"
 
 namespace qen {
 
-TGridSelectionModel::TGridSelectionModel(QAbstractItemModel* model, QObject* parent)
+GridSelectionModel::GridSelectionModel(QAbstractItemModel* model, QObject* parent)
     : QItemSelectionModel(model, parent)
 {
-    connect(this, &QItemSelectionModel::currentChanged, this, &TGridSelectionModel::selectCurrent);
+    connect(this, &QItemSelectionModel::currentChanged, this, &GridSelectionModel::selectCurrent);
 }
 
-void TGridSelectionModel::selectCurrent()
+void GridSelectionModel::selectCurrent()
 {
     selecting_ = true;
     if (currentIndex().isValid())
@@ -18,12 +18,12 @@ void TGridSelectionModel::selectCurrent()
     selecting_ = false;
 }
 
-void TGridSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+void GridSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     select(QItemSelection(index, index), command);
 }
 
-void TGridSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+void GridSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
 {
     if (selecting_)
         QItemSelectionModel::select(selection, command);
@@ -31,13 +31,13 @@ void TGridSelectionModel::select(const QItemSelection& selection, QItemSelection
         selectCurrent();
 }
 
-void TGridSelectionModel::setCurrentIndexUnchecked(const QModelIndex& index,
+void GridSelectionModel::setCurrentIndexUnchecked(const QModelIndex& index,
                                                    QItemSelectionModel::SelectionFlags command)
 {
     QItemSelectionModel::setCurrentIndex(index, command);
 }
 
-void TGridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+void GridSelectionModel::setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
 {
     if (!gate_ || !index.isValid() || index.row() == currentIndex().row()) {
         QItemSelectionModel::setCurrentIndex(index, command);

@@ -10,14 +10,14 @@ namespace qen {
 // posts it, and when that fails the cursor must stay on the row. The only
 // selection is the current cell (highlighted focus cell, cleared on moves),
 // so a refused click cannot leave another cell marked.
-class TGridSelectionModel : public QItemSelectionModel {
+class GridSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
     // Asked before the current row changes; returns the row the view may go
     // to (the dataset may have dropped a row meanwhile) or -1 to stay.
     using RowGate = std::function<int(int row)>;
 
-    explicit TGridSelectionModel(QAbstractItemModel* model, QObject* parent = nullptr);
+    explicit GridSelectionModel(QAbstractItemModel* model, QObject* parent = nullptr);
 
     void setRowGate(RowGate gate) { gate_ = std::move(gate); }
     // Moves without asking: for following the dataset's own moves.

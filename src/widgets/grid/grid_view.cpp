@@ -1,12 +1,11 @@
-#include "grid_view.h"
+#include "widgets/grid/grid_view.h"
 
-#include "cell_search.h"
-#include "dataset.h"
-#include "dialogs.h"
-#include "grid_delegate.h"
-#include "grid_header.h"
-#include "grid_selection_model.h"
-#include "unit_grid_model.h"
+#include "widgets/grid/cell_search.h"
+#include "common/dialogs.h"
+#include "widgets/grid/grid_delegate.h"
+#include "widgets/grid/grid_header.h"
+#include "widgets/grid/grid_selection_model.h"
+#include "widgets/grid/unit_grid_model.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,15 +28,15 @@ bool plainKey(const QKeyEvent* e)
 
 } // namespace
 
-TGridView::TGridView(QWidget* parent)
-    : QTableView(parent), model_(new TUnitGridModel(this)), delegate_(new TGridDelegate(this))
+GridView::GridView(QWidget* parent)
+    : QTableView(parent), model_(new UnitGridModel(this)), delegate_(new GridDelegate(this))
 {
-    auto* columns = new TGridHeader(Qt::Horizontal, this);
-    rowHeader_ = new TGridHeader(Qt::Vertical, this);
+    auto* columns = new GridHeader(Qt::Horizontal, this);
+    rowHeader_ = new GridHeader(Qt::Vertical, this);
     setHorizontalHeader(columns);
     setVerticalHeader(rowHeader_);
     setModel(model_);
-    selection_ = new TGridSelectionModel(model_, this);
+    selection_ = new GridSelectionModel(model_, this);
     QItemSelectionModel* old = selectionModel();
     setSelectionModel(selection_);
     delete old;
@@ -62,36 +61,23 @@ TGridView::TGridView(QWidget* parent)
     columns->setMinimumSectionSize(8);
     rowHeader_->setSectionResizeMode(QHeaderView::Fixed);
 
-    connect(delegate_, &TGridDelegate::moveRequested, this, &TGridView::moveCell);
-    connect(delegate_, &TGridDelegate::deleteRowRequested, this, &TGridView::deleteCurrentRow);
-    connect(model_, &QAbstractItemModel::modelReset, this, &TGridView::followDataset);
+    connect(delegate_, &GridDelegate::moveRequested, this, &GridView::moveCell);
+    connect(delegate_, &GridDelegate::deleteRowRequested, this, &GridView::deleteCurrentRow);
+    connect(model_, &QAbstractItemModel::modelReset, this, &GridView::followDataset);
+    connect(model_, &UnitGridModel::currentRowChanged, this, &GridView::followDataset);
+    connect(model_, &UnitGridModel::rowStateChanged, this, &GridView::updateIndicator);
+    connect(rowHeader_, &QHeaderView::sectionPressed, this, &GridView::chooseRow);
+    connect(rowHeader_, &QHeaderView::sectionEntered, this, &GridView::chooseRow);
     applyColumnWidths();
     applyRowHeight();
 }
 
-TGridView::~TGridView()
+GridView::~GridView()
 {
     selection_->setRowGate({});
 }
 
-TUnitDataSet* TGridView::dataset() const
-{
-    return model_->dataset();
-}
-
-void TGridView::setDataset(TUnitDataSet* dataset)
-{
-    if (TUnitDataSet* old = model_->dataset())
-        disconnect(old, nullptr, this, nullptr);
-    model_->setDataset(dataset);
-    if (dataset) {
-        connect(dataset, &TUnitDataSet::currentRowChanged, this, &TGridView::followDataset);
-        connect(dataset, &TUnitDataSet::stateChanged, this, &TGridView::updateIndicator);
-    }
-    followDataset();
-}
-
-void TGridView::report(const std::exception& e)
+void GridView::report(const std::exception& e)
 {
     if (report_)
         report_(e);
@@ -99,7 +85,7 @@ void TGridView::report(const std::exception& e)
         QMessageBox::critical(this, QApplication::applicationName(), QString::fromUtf8(e.what()));
 }
 
-QList<int> TGridView::shownColumns() const
+QList<int> GridView::shownColumns() const
 {
     QList<int> out;
     const QHeaderView* h = horizontalHeader();
@@ -111,24 +97,24 @@ QList<int> TGridView::shownColumns() const
     return out;
 }
 
-void TGridView::applyColumnWidths()
+void GridView::applyColumnWidths()
 {
     const QFontMetrics fm(font());
-    for (int c = 0; c < TUnitGridModel::kColumnCount; ++c) {
-        setColumnHidden(c, TUnitGridModel::columnHidden(c));
-        const int field = TUnitGridModel::columnField(c);
+    for (int c = 0; c < UnitGridModel::kColumnCount; ++c) {
+        setColumnHidden(c, UnitGridModel::columnHidden(c));
+        const int characters = UnitGridModel::columnDisplayWidth(c);
         int width = kNoFieldWidth;
-        if (c == TUnitGridModel::ColTT)
+        if (c == UnitGridModel::ColTT)
             width = kTTWidth;
-        else if (field >= 0)
-            width = TUnitDataSet::fieldDisplayWidth(field) * fm.horizontalAdvance(QLatin1Char('0')) + kCellMargin;
-        if (c != TUnitGridModel::ColTT)
-            width = qMax(width, fm.horizontalAdvance(TUnitGridModel::columnTitle(c)) + 2 * kCellMargin);
+        else if (characters > 0)
+            width = characters * fm.horizontalAdvance(QLatin1Char('0')) + kCellMargin;
+        if (c != UnitGridModel::ColTT)
+            width = qMax(width, fm.horizontalAdvance(UnitGridModel::columnTitle(c)) + 2 * kCellMargin);
         setColumnWidth(c, width);
     }
 }
 
-void TGridView::applyRowHeight()
+void GridView::applyRowHeight()
 {
     // One line of the grid's font and a small margin: the rows fit their text.
     const int height = fontMetrics().height() + kCellMargin;
@@ -137,7 +123,7 @@ void TGridView::applyRowHeight()
     horizontalHeader()->setFixedHeight(height + 2);
 }
 
-void TGridView::changeEvent(QEvent* event)
+void GridView::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
@@ -148,10 +134,9 @@ void TGridView::changeEvent(QEvent* event)
 
 // --- following the dataset -------------------------------------------------
 
-void TGridView::followDataset()
+void GridView::followDataset()
 {
-    TUnitDataSet* ds = dataset();
-    const int row = ds && ds->active() ? ds->currentRow() : -1;
+    const int row = model_->currentRow();
     if (row < 0 || row >= model_->rowCount()) {
         updateIndicator();
         return;
@@ -169,39 +154,45 @@ void TGridView::followDataset()
     updateIndicator();
 }
 
-void TGridView::updateIndicator()
+void GridView::updateIndicator()
 {
-    TUnitDataSet* ds = dataset();
-    TGridHeader::Marker marker = TGridHeader::Marker::None;
-    if (ds) {
-        switch (ds->state()) {
-        case TUnitDataSet::State::Browse: marker = TGridHeader::Marker::Browse; break;
-        case TUnitDataSet::State::Edit: marker = TGridHeader::Marker::Edit; break;
-        case TUnitDataSet::State::Insert: marker = TGridHeader::Marker::Insert; break;
-        case TUnitDataSet::State::Inactive: break;
-        }
+    using RowState = UnitGridModel::RowState;
+    GridHeader::Marker marker = GridHeader::Marker::None;
+    switch (model_->rowState()) {
+    case RowState::Browse: marker = GridHeader::Marker::Browse; break;
+    case RowState::Edit: marker = GridHeader::Marker::Edit; break;
+    case RowState::Insert: marker = GridHeader::Marker::Insert; break;
+    case RowState::None: break;
     }
-    rowHeader_->setIndicator(ds && ds->active() ? ds->currentRow() : -1, marker);
+    rowHeader_->setIndicator(model_->currentRow(), marker);
 }
 
-int TGridView::enterRow(int row)
+void GridView::chooseRow(int row)
 {
-    TUnitDataSet* ds = dataset();
-    if (following_ || model_->changingRows() || !ds || !ds->active() || row == ds->currentRow())
+    const QList<int> shown = shownColumns();
+    if (row < 0 || row >= model_->rowCount() || shown.isEmpty())
+        return;
+    // The press has already put the focus in the grid, as on a cell.
+    goToCell(row, shown.first());
+}
+
+int GridView::enterRow(int row)
+{
+    if (following_ || model_->changingRows() || !model_->opened() || row == model_->currentRow())
         return row;
     if (!commitEditor())
         return -1;
     try {
-        ds->setCurrentRow(row);
+        model_->moveToRow(row);
     } catch (const std::exception& e) {
         report(e);
         followDataset();
         return -1;
     }
-    return ds->currentRow();
+    return model_->currentRow();
 }
 
-void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+void GridView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
     if (!searching_ && (current.row() != previous.row() || current.column() != previous.column()))
@@ -209,7 +200,7 @@ void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& pr
     updateIndicator();
 }
 
-bool TGridView::goToCell(int row, int column)
+bool GridView::goToCell(int row, int column)
 {
     const QModelIndex target = model_->index(row, column);
     if (!target.isValid())
@@ -221,7 +212,7 @@ bool TGridView::goToCell(int row, int column)
 
 // --- editing ---------------------------------------------------------------
 
-bool TGridView::commitEditor()
+bool GridView::commitEditor()
 {
     QWidget* editor = delegate_->openEditor();
     if (!editor)
@@ -233,10 +224,9 @@ bool TGridView::commitEditor()
     return true;
 }
 
-bool TGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    TUnitDataSet* ds = dataset();
-    if (trigger == AnyKeyPressed && ds && ds->state() == TUnitDataSet::State::Browse && event &&
+    if (trigger == AnyKeyPressed && model_->rowState() == UnitGridModel::RowState::Browse && event &&
         event->type() == QEvent::KeyPress) {
         // A browsed row: typing is an incremental search (keyboardSearch), not an edit.
         return false;
@@ -244,61 +234,57 @@ bool TGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
     return QTableView::edit(index, trigger, event);
 }
 
-void TGridView::insertRow()
+void GridView::insertRow()
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || !ds->active() || !commitEditor())
+    if (!model_->opened() || !commitEditor())
         return;
     try {
-        ds->insert();
+        model_->startRowBefore();
     } catch (const std::exception& e) {
         report(e);
     }
 }
 
-void TGridView::appendRow()
+void GridView::appendRow()
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || !ds->active() || !commitEditor())
+    if (!model_->opened() || !commitEditor())
         return;
-    if (ds->state() == TUnitDataSet::State::Insert && !ds->modified() && ds->currentRow() == ds->rowCount() - 1)
+    if (model_->rowState() == UnitGridModel::RowState::Insert && !model_->rowModified() &&
+        model_->currentRow() == model_->rowCount() - 1)
         return; // already on an untouched new last row
     try {
-        ds->append();
+        model_->startRowAtEnd();
     } catch (const std::exception& e) {
         report(e);
     }
 }
 
-void TGridView::cancelRow()
+void GridView::cancelRow()
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || !ds->active())
+    if (!model_->opened())
         return;
     try {
-        ds->cancel();
+        model_->cancelRowEdit();
     } catch (const std::exception& e) {
         report(e);
     }
 }
 
-void TGridView::cancelUntouchedNewRow()
+void GridView::cancelUntouchedNewRow()
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || ds->state() != TUnitDataSet::State::Insert)
+    if (model_->rowState() != UnitGridModel::RowState::Insert)
         return;
     if (!commitEditor())
         return;
-    if (!ds->modified())
+    if (!model_->rowModified())
         cancelRow();
 }
 
-void TGridView::deleteCurrentRow()
+void GridView::deleteCurrentRow()
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || !ds->active() || ds->isEmpty() || !commitEditor())
+    if (!model_->opened() || model_->rowCount() == 0 || !commitEditor())
         return;
-    const bool newRow = ds->state() == TUnitDataSet::State::Insert;
+    const bool newRow = model_->rowState() == UnitGridModel::RowState::Insert;
     const QString question = QString::fromLatin1(kDeleteQuestion);
     const bool ok = dialogs_ ? dialogs_->confirm(question)
                              : QMessageBox::question(this, QApplication::applicationName(), question,
@@ -308,10 +294,10 @@ void TGridView::deleteCurrentRow()
     try {
         // A new row is only dropped: no stored row goes with it.
         if (newRow) {
-            if (ds->state() == TUnitDataSet::State::Insert)
-                ds->cancel();
+            if (model_->rowState() == UnitGridModel::RowState::Insert)
+                model_->cancelRowEdit();
         } else {
-            ds->remove();
+            model_->removeCurrentRow();
         }
     } catch (const std::exception& e) {
         report(e);
@@ -320,11 +306,10 @@ void TGridView::deleteCurrentRow()
 
 // --- keyboard --------------------------------------------------------------
 
-void TGridView::moveCell(bool forward)
+void GridView::moveCell(bool forward)
 {
-    TUnitDataSet* ds = dataset();
     const QList<int> columns = shownColumns();
-    if (!ds || !ds->active() || columns.isEmpty())
+    if (!model_->opened() || columns.isEmpty())
         return;
     const int rows = model_->rowCount();
     if (rows == 0) {
@@ -334,7 +319,7 @@ void TGridView::moveCell(bool forward)
     }
     QModelIndex cur = currentIndex();
     if (!cur.isValid()) {
-        goToCell(qMax(ds->currentRow(), 0), columns.first());
+        goToCell(qMax(model_->currentRow(), 0), columns.first());
         return;
     }
     const int pos = static_cast<int>(columns.indexOf(cur.column()));
@@ -344,11 +329,11 @@ void TGridView::moveCell(bool forward)
             goToCell(row, columns.at(pos + 1));
         } else if (row + 1 < rows) {
             goToCell(row + 1, columns.first());
-        } else if (ds->state() == TUnitDataSet::State::Insert && !ds->modified()) {
+        } else if (model_->rowState() == UnitGridModel::RowState::Insert && !model_->rowModified()) {
             goToCell(row, columns.first());
         } else {
             appendRow();
-            goToCell(ds->currentRow(), columns.first());
+            goToCell(model_->currentRow(), columns.first());
         }
     } else {
         if (pos > 0)
@@ -358,9 +343,8 @@ void TGridView::moveCell(bool forward)
     }
 }
 
-void TGridView::keyPressEvent(QKeyEvent* event)
+void GridView::keyPressEvent(QKeyEvent* event)
 {
-    TUnitDataSet* ds = dataset();
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
 
@@ -385,7 +369,7 @@ void TGridView::keyPressEvent(QKeyEvent* event)
             }
             break;
         case Qt::Key_Down:
-            if (mods == Qt::NoModifier && ds && ds->active() &&
+            if (mods == Qt::NoModifier && model_->opened() &&
                 (model_->rowCount() == 0 || currentIndex().row() == model_->rowCount() - 1)) {
                 appendRow();
                 event->accept();
@@ -401,7 +385,8 @@ void TGridView::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_Escape:
             setIncrementalSearch(QString());
-            if (ds && (ds->state() == TUnitDataSet::State::Edit || ds->state() == TUnitDataSet::State::Insert)) {
+            if (model_->rowState() == UnitGridModel::RowState::Edit ||
+                model_->rowState() == UnitGridModel::RowState::Insert) {
                 cancelRow();
                 event->accept();
                 return;
@@ -421,10 +406,9 @@ void TGridView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void TGridView::keyboardSearch(const QString& search)
+void GridView::keyboardSearch(const QString& search)
 {
-    TUnitDataSet* ds = dataset();
-    if (!ds || ds->state() != TUnitDataSet::State::Browse || search.isEmpty() || !search.at(0).isPrint())
+    if (model_->rowState() != UnitGridModel::RowState::Browse || search.isEmpty() || !search.at(0).isPrint())
         return;
     const int column = currentIndex().isValid() ? currentIndex().column() : -1;
     const QString wanted = incSearch_ + search;
@@ -439,7 +423,7 @@ void TGridView::keyboardSearch(const QString& search)
     setIncrementalSearch(wanted);
 }
 
-void TGridView::setIncrementalSearch(const QString& text)
+void GridView::setIncrementalSearch(const QString& text)
 {
     if (text == incSearch_)
         return;
@@ -447,13 +431,13 @@ void TGridView::setIncrementalSearch(const QString& text)
     emit incrementalSearchChanged(incSearch_);
 }
 
-void TGridView::focusInEvent(QFocusEvent* event)
+void GridView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
-    viewport()->update(); // the current cell shows the focus (TGridDelegate::paint)
+    viewport()->update(); // the current cell shows the focus (GridDelegate::paint)
 }
 
-void TGridView::focusOutEvent(QFocusEvent* event)
+void GridView::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     setIncrementalSearch(QString());
@@ -462,7 +446,7 @@ void TGridView::focusOutEvent(QFocusEvent* event)
 
 // --- painting --------------------------------------------------------------
 
-void TGridView::paintEvent(QPaintEvent* event)
+void GridView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
     if (!showGrid())

@@ -8,14 +8,14 @@
 namespace qen {
 
 class Dialogs;
-class TGridDelegate;
-class TGridHeader;
-class TGridSelectionModel;
-class TUnitDataSet;
-class TUnitGridModel;
+class GridDelegate;
+class GridHeader;
+class GridSelectionModel;
+class UnitGridModel;
 
 // The rows area of the unit grid: a table view kept in step with the
-// dataset's current row, with the grid's keyboard.
+// dataset's current row, with the grid's keyboard. It reaches the dataset
+// through its model alone (UnitGridModel).
 //
 // Keys (on the rows, no editor open):
 // - Tab / Shift+Tab and Enter move to the next / previous cell; past the last
@@ -30,20 +30,21 @@ class TUnitGridModel;
 //   first row whose cell in the current column starts with them. F2 or a
 //   double click opens the editor on a browsed row; moving the cursor or Esc
 //   ends the search text.
+// Mouse: a click in a cell makes it current; a click on a row's record number
+// (and each number a drag with the button held enters, Shift or Ctrl
+// changing nothing: the grid has one current row) does what a click in that
+// row's first cell does.
 // Leaving a row posts it; when the dataset refuses, its error goes to the
 // error reporter and the cursor stays on the row.
-class TGridView : public QTableView {
+class GridView : public QTableView {
     Q_OBJECT
 public:
     using ErrorReporter = std::function<void(const std::exception&)>;
 
-    explicit TGridView(QWidget* parent = nullptr);
-    ~TGridView() override;
+    explicit GridView(QWidget* parent = nullptr);
+    ~GridView() override;
 
-    // Not owned; nullptr detaches.
-    void setDataset(TUnitDataSet* dataset);
-    TUnitDataSet* dataset() const;
-    TUnitGridModel* gridModel() const { return model_; }
+    UnitGridModel* gridModel() const { return model_; }
     void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     void setErrorReporter(ErrorReporter reporter) { report_ = std::move(reporter); }
 
@@ -84,16 +85,18 @@ private:
     // The dataset moved (or reset): put the view's cursor on its row.
     void followDataset();
     void updateIndicator();
+    // A record number clicked or dragged over.
+    void chooseRow(int row);
     // Asked by the selection model before the row changes.
     int enterRow(int row);
     void report(const std::exception& e);
     void setIncrementalSearch(const QString& text);
     void applyRowHeight();
 
-    TUnitGridModel* model_;
-    TGridSelectionModel* selection_;
-    TGridDelegate* delegate_;
-    TGridHeader* rowHeader_;
+    UnitGridModel* model_;
+    GridSelectionModel* selection_;
+    GridDelegate* delegate_;
+    GridHeader* rowHeader_;
     Dialogs* dialogs_ = nullptr;
     ErrorReporter report_;
     QString incSearch_;

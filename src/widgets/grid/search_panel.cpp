@@ -1,4 +1,4 @@
-#include "search_panel.h"
+#include "widgets/grid/search_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 
 namespace qen {
 
-TSearchPanel::TSearchPanel(QWidget* parent)
+SearchPanel::SearchPanel(QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), incremental_(new QLabel(this))
 {
     setAutoFillBackground(true);
@@ -27,10 +27,10 @@ TSearchPanel::TSearchPanel(QWidget* parent)
     layout->addWidget(edit_, 1);
     layout->addStretch(0);
     layout->addWidget(incremental_);
-    connect(edit_, &QLineEdit::textChanged, this, &TSearchPanel::searchTextChanged);
+    connect(edit_, &QLineEdit::textChanged, this, &SearchPanel::searchTextChanged);
 }
 
-void TSearchPanel::setTextQuietly(const QString& text)
+void SearchPanel::setTextQuietly(const QString& text)
 {
     if (edit_->text() == text)
         return;
@@ -38,7 +38,7 @@ void TSearchPanel::setTextQuietly(const QString& text)
     edit_->setText(text);
 }
 
-void TSearchPanel::showIncrementalSearch(const QString& text)
+void SearchPanel::showIncrementalSearch(const QString& text)
 {
     incremental_->setText(text.isEmpty() ? QString() : QStringLiteral("Tìm nhanh: %1").arg(text));
 }

@@ -9,10 +9,10 @@ namespace qen {
 
 // The strip above the rows: the search text that filters the list, and the
 // incremental search text while the user types in a column.
-class TSearchPanel : public QWidget {
+class SearchPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TSearchPanel(QWidget* parent = nullptr);
+    explicit SearchPanel(QWidget* parent = nullptr);
 
     QLineEdit* edit() const { return edit_; }
     // Sets the text without announcing it (to follow the dataset).

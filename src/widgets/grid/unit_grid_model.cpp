@@ -1,6 +1,6 @@
-#include "unit_grid_model.h"
+#include "widgets/grid/unit_grid_model.h"
 
-#include "dataset.h"
+#include "data/dataset.h"
 
 #include <QtGlobal>
 
@@ -11,43 +11,60 @@ namespace {
 // The dataset field behind each column, titled by its name; MA_DVSDNS is
 // the one column without a field.
 constexpr int kNoField = -1;
-constexpr int kColumnFields[TUnitGridModel::kColumnCount] = {TUnitDataSet::TT, TUnitDataSet::TEN_CQ1,
+constexpr int kColumnFields[UnitGridModel::kColumnCount] = {TUnitDataSet::TT, TUnitDataSet::TEN_CQ1,
                                                              TUnitDataSet::TEN_CQ2, kNoField, TUnitDataSet::DULIEU};
 
 bool validColumn(int column)
 {
-    return column >= 0 && column < TUnitGridModel::kColumnCount;
+    return column >= 0 && column < UnitGridModel::kColumnCount;
 }
 
 } // namespace
 
-QString TUnitGridModel::columnTitle(int column)
+QString UnitGridModel::columnTitle(int column)
 {
     if (!validColumn(column))
         return {};
     return column == ColMA_DVSDNS ? QStringLiteral("MA_DVSDNS") : TUnitDataSet::fieldName(kColumnFields[column]);
 }
 
-int TUnitGridModel::columnField(int column)
+int UnitGridModel::columnField(int column)
 {
     return validColumn(column) ? kColumnFields[column] : kNoField;
 }
 
-bool TUnitGridModel::columnHidden(int column)
+bool UnitGridModel::columnHidden(int column)
 {
     return column == ColDULIEU;
 }
 
-TUnitGridModel::TUnitGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+int UnitGridModel::columnDisplayWidth(int column)
+{
+    const int field = columnField(column);
+    return field < 0 ? 0 : TUnitDataSet::fieldDisplayWidth(field);
+}
 
-void TUnitGridModel::detach()
+int UnitGridModel::columnMaxLength(int column)
+{
+    const int field = columnField(column);
+    return field < 0 ? 0 : TUnitDataSet::fieldMaxLength(field);
+}
+
+bool UnitGridModel::columnIsNumber(int column)
+{
+    return columnField(column) == TUnitDataSet::TT;
+}
+
+UnitGridModel::UnitGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void UnitGridModel::detach()
 {
     if (dataset_)
         disconnect(dataset_, nullptr, this, nullptr);
     dataset_ = nullptr;
 }
 
-void TUnitGridModel::setDataset(TUnitDataSet* dataset)
+void UnitGridModel::setDataset(TUnitDataSet* dataset)
 {
     if (dataset == dataset_)
         return;
@@ -86,8 +103,11 @@ void TUnitGridModel::setDataset(TUnitDataSet* dataset)
             changing_ = false;
             renumberFrom(row);
         });
-        // The pointer is already null when this arrives; the rows are gone.
+        connect(d, &TUnitDataSet::currentRowChanged, this, &UnitGridModel::currentRowChanged);
+        connect(d, &TUnitDataSet::stateChanged, this, &UnitGridModel::rowStateChanged);
+        // Only its QObject part is left here: no call into it.
         connect(d, &QObject::destroyed, this, [this] {
+            dataset_ = nullptr;
             beginResetModel();
             endResetModel();
         });
@@ -95,7 +115,7 @@ void TUnitGridModel::setDataset(TUnitDataSet* dataset)
     endResetModel();
 }
 
-void TUnitGridModel::renumberFrom(int row)
+void UnitGridModel::renumberFrom(int row)
 {
     const int last = rowCount() - 1;
     if (row < 0 || row > last)
@@ -104,19 +124,19 @@ void TUnitGridModel::renumberFrom(int row)
     emit dataChanged(index(row, 0), index(last, kColumnCount - 1), {Qt::BackgroundRole});
 }
 
-int TUnitGridModel::rowCount(const QModelIndex& parent) const
+int UnitGridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !dataset_ || !dataset_->active())
         return 0;
     return dataset_->rowCount();
 }
 
-int TUnitGridModel::columnCount(const QModelIndex& parent) const
+int UnitGridModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-QVariant TUnitGridModel::data(const QModelIndex& index, int role) const
+QVariant UnitGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !dataset_ || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return {};
@@ -139,7 +159,7 @@ QVariant TUnitGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant TUnitGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant UnitGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -150,7 +170,7 @@ QVariant TUnitGridModel::headerData(int section, Qt::Orientation orientation, in
     return section + 1;
 }
 
-Qt::ItemFlags TUnitGridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags UnitGridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || !checkIndex(index, CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
@@ -161,7 +181,7 @@ Qt::ItemFlags TUnitGridModel::flags(const QModelIndex& index) const
     return f;
 }
 
-bool TUnitGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool UnitGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !dataset_ || !(flags(index) & Qt::ItemIsEditable))
         return false;
@@ -179,6 +199,75 @@ bool TUnitGridModel::setData(const QModelIndex& index, const QVariant& value, in
             qWarning("%s", e.what());
         return false;
     }
+}
+
+UnitGridModel::RowState UnitGridModel::rowState() const
+{
+    if (!dataset_)
+        return RowState::None;
+    switch (dataset_->state()) {
+    case TUnitDataSet::State::Browse: return RowState::Browse;
+    case TUnitDataSet::State::Edit: return RowState::Edit;
+    case TUnitDataSet::State::Insert: return RowState::Insert;
+    case TUnitDataSet::State::Inactive: break;
+    }
+    return RowState::None;
+}
+
+bool UnitGridModel::opened() const
+{
+    return dataset_ && dataset_->active();
+}
+
+int UnitGridModel::currentRow() const
+{
+    return opened() ? dataset_->currentRow() : -1;
+}
+
+bool UnitGridModel::rowModified() const
+{
+    return dataset_ && dataset_->modified();
+}
+
+void UnitGridModel::moveToRow(int row)
+{
+    if (opened())
+        dataset_->setCurrentRow(row);
+}
+
+void UnitGridModel::startRowBefore()
+{
+    if (opened())
+        dataset_->insert();
+}
+
+void UnitGridModel::startRowAtEnd()
+{
+    if (opened())
+        dataset_->append();
+}
+
+void UnitGridModel::cancelRowEdit()
+{
+    if (opened())
+        dataset_->cancel();
+}
+
+void UnitGridModel::removeCurrentRow()
+{
+    if (opened())
+        dataset_->remove();
+}
+
+QString UnitGridModel::filterText() const
+{
+    return dataset_ ? dataset_->filterText() : QString();
+}
+
+void UnitGridModel::setFilterText(const QString& text)
+{
+    if (dataset_)
+        dataset_->setFilterText(text);
 }
 
 } // namespace qen

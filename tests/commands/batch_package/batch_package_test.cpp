@@ -1,27 +1,33 @@
 // Packages for many units in one run, against what the manual way makes.
-#include "batch_package_command.h"
-#include "connection.h"
-#include "durable_file.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "errors.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "package_scripts.h"
-#include "prune_commands.h"
+#include "commands/batch_package/batch_package_command.h"
+#include "data/connection.h"
+#include "common/durable_file.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "scripts/package_scripts.h"
+#include "commands/prune/prune_commands.h"
 #include "sample_db.h"
-#include "transaction.h"
-#include "unit_job.h"
-#include "unit_maker.h"
-#include "unit_worker_count.h"
-#include "unit_worker_process.h"
-#include "work_monitor.h"
-#include "zipper.h"
+#include "data/transaction.h"
+#include "commands/batch_package/unit_job.h"
+#include "common/job_text.h"
+#include "commands/batch_package/unit_maker.h"
+#include "commands/batch_package/unit_worker_count.h"
+#include "commands/batch_package/unit_worker_process.h"
+#include "common/work_monitor.h"
+#include "archive/zipper.h"
+
+#include "recording_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -30,11 +36,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <thread>
 
 #include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -44,23 +54,13 @@ using Unit = qen::BatchPackageCommand::Unit;
 
 const QString kPassword = QStringLiteral("any-password");
 
-class RecordingLog : public qen::LogSink {
-public:
-    void appendLine(const QString& line) override
-    {
-        lines << line;
-        if (onLine)
-            onLine(line);
-    }
-    QStringList lines;
-    std::function<void(const QString&)> onLine;
-};
+using RecordingLog = qen::test::RecordingLog;
 
 class StopFlag : public qen::WorkMonitor {
 public:
     void pulse() override {}
     bool stopRequested() const override { return stop; }
-    bool stop = false;
+    std::atomic<bool> stop = false;
 };
 
 // Every table the sample holds, row by row, blobs by length and hash.
@@ -159,8 +159,9 @@ protected:
     // One unit after the other, or that many side by side.
     qen::BatchPackageCommand::Outcome runBatch(std::vector<Unit> units, unsigned threads = 1)
     {
-        qen::BatchPackageCommand command({source, result, std::move(units), log, monitor, kPassword, worker,
-                                          kPassword, threads, quietLimit, groupAbove});
+        qen::BatchPackageCommand command({qen::SourceFolder(source), qen::ResultFolder(result),
+                                          std::move(units), log, monitor, kPassword, worker,
+                                          kPassword, threads, quietLimit, groupAboveBytes});
         return command.run();
     }
 
@@ -186,7 +187,8 @@ protected:
         qen::Zipper zip;
         const auto redirected = &scripts.redirectLog(manualLog);
         const qen::CommandOutcome made =
-            qen::CreatePackageCommand({folder, source, cnn, units, scripts, zip, manualLog, kPassword}).run();
+            qen::CreatePackageCommand({qen::ResultFolder(folder), qen::SourceFolder(source),
+                                       cnn, units, scripts, zip, manualLog, kPassword}).run();
         scripts.redirectLog(*redirected);
         ASSERT_TRUE(made.isMade()) << made.why.toStdString();
         ASSERT_EQ(manualLog.lines.last(), QStringLiteral("Đã thực hiện xong!"));
@@ -212,7 +214,7 @@ protected:
     QString source, result;
     QString worker = QStringLiteral(UNIT_WORKER);
     int quietLimit = 300;
-    int groupAbove = 2000;
+    std::int64_t groupAboveBytes = -1;
     QByteArray masterHash;
     RecordingLog log;
     StopFlag monitor;
@@ -255,8 +257,9 @@ TEST_F(BatchPackageTest, EachUnitGetsWhatTheManualWayMakes)
 // what the manual way makes.
 TEST_F(BatchPackageTest, ManyUnitsGoThroughGroupCopies)
 {
-    groupAbove = 2;
+    groupAboveBytes = 0;
     const auto out = runBatch({{1}, {3}, {5}, {7}, {9}}, 3);
+    EXPECT_EQ(out.groupCopies, 2); // of the four after the first
     EXPECT_EQ(out.made, 5) << log.lines.join('\n').toStdString();
     EXPECT_EQ(resultEntries(), (QStringList{"1", "3", "5", "7", "9"})) << "no scratch, no group copy";
     for (qint64 tt : {1, 3, 5, 7, 9}) {
@@ -308,6 +311,53 @@ TEST_F(BatchPackageTest, EscStopsAfterTheCurrentUnit)
     EXPECT_TRUE(log.lines.last().contains(QStringLiteral("chưa làm 2"))) << log.lines.last().toStdString();
 }
 
+// Stopped, the units under way have a few seconds to end; one that takes
+// longer is killed and cleaned, counted as not done: a close or a logout
+// does not wait for it. Units over after it still get their lines.
+TEST_F(BatchPackageTest, AStopKillsWhatOutlastsItsGrace)
+{
+    // The first copy and the first unit run alone, one after the other; of the
+    // two units started side by side after them, one never ends by itself (a
+    // worker stopped cold would hold the engine's shared locks of every test).
+    const QString runs = tmp.path() + QStringLiteral("/runs");
+    ASSERT_TRUE(QDir().mkpath(runs));
+    worker = tmp.path() + QStringLiteral("/one-hangs.sh");
+    QFile script(worker);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "n=$(ls '%1' | wc -l)\n"
+                                "touch '%1'/$$\n"
+                                "if [ \"$n\" -ge 2 ] && mkdir '%1/hung' 2>/dev/null; then exec sleep 120; fi\n"
+                                "exec \"%2\"\n")
+                     .arg(runs, QStringLiteral(UNIT_WORKER))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QElapsedTimer sinceStop;
+    log.onLine = [&](const QString& line) {
+        // Once the first unit is in, and the other two have been started.
+        if (line.startsWith(QStringLiteral("[1/3]")))
+            std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                sinceStop.start();
+                monitor.stop = true;
+            }).detach();
+    };
+    const auto out = runBatch({{1}, {3}, {8}}, 3);
+    const qint64 ms = sinceStop.elapsed();
+    log.onLine = nullptr;
+    ASSERT_TRUE(QFileInfo::exists(runs + QStringLiteral("/hung"))) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(out.stopped);
+    EXPECT_LT(ms, 9000);
+    EXPECT_EQ(out.failed, 0) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(out.made, 2) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(log.lines.filter(QRegularExpression(QStringLiteral("^\\[[23]/3\\] TT [38]: xong$"))).size(), 1)
+        << "the other unit, over after the one not done, has its line:\n" << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.last().contains(QStringLiteral("chưa làm 1"))) << log.lines.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral("/.qen10lic-tam")));
+    EXPECT_TRUE(childrenOf(::getpid()).empty()) << "a worker outlived the batch";
+}
+
 // A trigger may make a deletion do more than remove its row (here it notes
 // the order of deletions, which deleting in two steps would change): then
 // every unit is made from the master, with the deletions of "3.1", and says so.
@@ -354,7 +404,8 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        qen::BatchPackageCommand command({source, c.resultFolder, c.units, log, monitor, kPassword, c.worker});
+        qen::BatchPackageCommand command({qen::SourceFolder(source), qen::ResultFolder(c.resultFolder),
+                                          c.units, log, monitor, kPassword, c.worker});
         try {
             command.run();
             ADD_FAILURE() << "accepted";
@@ -566,36 +617,156 @@ TEST_F(BatchPackageTest, AUnitFailingAtItsLastFlushesLeavesNoPackage)
         EXPECT_THROW(qen::makeUnit(job, scripts, none), qen::Error);
         EXPECT_TRUE(failed);
         EXPECT_FALSE(QFileInfo::exists(staging));
-        if (c.folderThere)
-            EXPECT_EQ(QDir(unitFolder(5)).entryList(QDir::Files), QStringList{"ghi-chu.txt"});
-        else
+        if (c.folderThere) {
+            // The old package put back as it was, the unit's working copy not left.
+            EXPECT_EQ(QDir(unitFolder(5)).entryList(QDir::Files, QDir::Name).join(u' '),
+                      QStringLiteral("QEN10LIC.ZIP ghi-chu.txt"));
+            QFile old(unitFolder(5) + QStringLiteral("/QEN10LIC.ZIP"));
+            EXPECT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), "old");
+        } else {
             EXPECT_FALSE(QFileInfo::exists(unitFolder(5)));
+        }
     }
 }
 
-// As many workers as the cores the program may run on, as `taskset` gives
-// them, and no more than the units or what free memory holds.
-TEST(UnitWorkerCount, FollowsTheAffinityTheUnitsAndTheFreeMemory)
+// Before any unit is put in place the batch knows the room it needs (the
+// first unit, made out of sight, measured); a device that cannot hold it is
+// said so in one line with both figures, and nothing is made.
+TEST_F(BatchPackageTest, ADeviceTooSmallIsSaidSoBeforeAnyUnit)
+{
+    result = tmp.path() + QStringLiteral("/nhỏ");
+    ASSERT_TRUE(QDir().mkpath(result));
+    const QByteArray at = QFile::encodeName(result);
+    ASSERT_EQ(::mount("tmpfs", at.constData(), "tmpfs", 0, "size=6m"), 0)
+        << "a tmpfs is needed for the small device (root): " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+
+    const auto out = runBatch({{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}}, 3);
+    EXPECT_TRUE(out.noRoom) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(out.made, 0);
+    EXPECT_EQ(out.failed, 0);
+    EXPECT_GT(out.roomNeeded, out.roomFree);
+    EXPECT_GT(out.unitFolderBytes, 0);
+    const QStringList line = log.lines.filter(QStringLiteral("không đủ chỗ"));
+    ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(line.front().contains(QStringLiteral("cần khoảng")) && line.front().contains(QStringLiteral("chỉ còn")))
+        << line.front().toStdString();
+    EXPECT_TRUE(line.front().contains(QStringLiteral("9 đơn vị"))) << line.front().toStdString();
+    EXPECT_TRUE(resultEntries().isEmpty()) << resultEntries().join(' ').toStdString();
+    std::printf("a unit folder %lld bytes; needed %lld, free %lld\n", static_cast<long long>(out.unitFolderBytes),
+                static_cast<long long>(out.roomNeeded), static_cast<long long>(out.roomFree));
+
+    // The same batch where there is room: made, with the figures it saw.
+    ::umount2(at.constData(), MNT_DETACH);
+    log.lines.clear();
+    const auto roomy = runBatch({{1}, {2}, {3}}, 3);
+    EXPECT_EQ(roomy.made, 3) << log.lines.join('\n').toStdString();
+    EXPECT_FALSE(roomy.noRoom);
+    EXPECT_GT(roomy.roomFree, roomy.roomNeeded);
+}
+
+// Nothing in a unit's folder that the batch did not put there is removed or
+// renamed: an operator's working copy put there while the batch runs (into a
+// folder that was there, or one made meanwhile), with an old package beside it.
+TEST_F(BatchPackageTest, AnOperatorsCopyPutThereDuringTheBatchStays)
+{
+    for (const bool folderThere : {true, false}) {
+        SCOPED_TRACE(folderThere ? "into a folder that was there" : "into a folder made meanwhile");
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        if (folderThere) {
+            ASSERT_TRUE(QDir().mkpath(unitFolder(5)));
+        }
+        const QByteArray mine = "the operator's own copy";
+        log.onLine = [&](const QString& line) {
+            if (!line.startsWith(QStringLiteral("[1/2] TT 2: ")))
+                return;
+            QDir().mkpath(unitFolder(5));
+            for (const char* name : {"/ZAVEZO10.E", "/QEN10LIC.ZIP"}) {
+                QFile f(unitFolder(5) + QString::fromLatin1(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(mine);
+            }
+        };
+        const auto out = runBatch({{2}, {5}}, 1);
+        log.onLine = nullptr;
+        EXPECT_EQ(out.made, 1) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(out.failed, 1);
+        EXPECT_EQ(log.lines.filter(QStringLiteral("[2/2] TT 5: lỗi: ")).size(), 1) << log.lines.join('\n').toStdString();
+        for (const char* name : {"/ZAVEZO10.E", "/QEN10LIC.ZIP"}) {
+            QFile f(unitFolder(5) + QString::fromLatin1(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+            EXPECT_EQ(f.readAll(), mine) << name;
+        }
+        EXPECT_EQ(QDir(unitFolder(5)).entryList(QDir::Files), (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+    }
+}
+
+// The worker on its own, on a unit folder that holds an operator's working
+// copy (the batch would have skipped it): the unit fails, the copy stays.
+TEST_F(BatchPackageTest, TheWorkerAloneLeavesAnOperatorsCopy)
+{
+    ASSERT_TRUE(QDir().mkpath(unitFolder(5)));
+    ASSERT_TRUE(QDir().mkpath(result + QStringLiteral("/.qen10lic-tam")));
+    ASSERT_TRUE(QFile::copy(source + QStringLiteral("/ZAVEZO10.E"), unitFolder(5) + QStringLiteral("/ZAVEZO10.E")));
+    const QByteArray before = fileHash(unitFolder(5) + QStringLiteral("/ZAVEZO10.E"));
+    const qen::UnitJob job{5, source, source, result + QStringLiteral("/.qen10lic-tam/5"), unitFolder(5), kPassword,
+                           kPassword, 1};
+    qen::UnitWorkerProcess process(worker, qen::encodeUnitJob(job));
+    QElapsedTimer t;
+    t.start();
+    while (!process.over() && t.elapsed() < 60000)
+        qen::waitForWorkerProcesses({&process}, 50);
+    ASSERT_TRUE(process.over());
+    EXPECT_FALSE(process.made());
+    EXPECT_TRUE(process.failedInForm());
+    EXPECT_TRUE(process.why().contains(QStringLiteral("đã có"))) << process.why().toStdString();
+    EXPECT_EQ(fileHash(unitFolder(5) + QStringLiteral("/ZAVEZO10.E")), before);
+    EXPECT_EQ(QDir(unitFolder(5)).entryList(QDir::Files), QStringList{"ZAVEZO10.E"});
+    EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral("/.qen10lic-tam/5")));
+}
+
+// As many workers as the hardware threads, no more than the units or what
+// free memory holds, at least one.
+TEST(UnitWorkerCount, FollowsTheThreadsTheUnitsAndTheFreeMemory)
+{
+    constexpr std::uint64_t w = qen::kUnitWorkerMemory;
+    const struct {
+        unsigned units, threads;
+        std::uint64_t memory;
+        unsigned expected;
+    } cases[] = {
+        {100, 15, 64 * w, 15},    // the threads
+        {3, 15, 64 * w, 3},       // the units
+        {100, 15, 4 * w + 1, 4},  // free memory
+        {100, 15, w - 1, 1},      // less than one worker's room: one all the same
+        {100, 15, 0, 15},         // the system does not say
+        {0, 15, 64 * w, 1},       // nothing to do: one
+        {100, 0, 64 * w, 1},      // no threads known: one
+        {100000, 2, 64 * w, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qen::unitWorkerCount(c.units, c.threads, c.memory), c.expected)
+            << c.units << " units, " << c.threads << " threads, " << c.memory << " bytes";
+}
+
+// On this machine the count follows the CPU affinity, as `taskset` sets it.
+TEST(UnitWorkerCount, FollowsTheAffinity)
 {
     cpu_set_t before;
     ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &before)) {
-            CPU_SET(cpu, &two);
-            ++n;
+            CPU_SET(cpu, &one);
+            break;
         }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
-    const unsigned onTwo = qen::unitWorkerCount(100);
-    const unsigned oneUnit = qen::unitWorkerCount(1);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned onOne = qen::unitWorkerCount(100);
     ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
-
-    const std::uint64_t held = std::max<std::uint64_t>(1, qen::availableMemory() / qen::kUnitWorkerMemory);
-    ASSERT_GT(qen::availableMemory(), 0u);
-    EXPECT_EQ(onTwo, std::min<std::uint64_t>(std::min(2, CPU_COUNT(&before)), held));
-    EXPECT_EQ(oneUnit, 1u);
-    EXPECT_EQ(qen::unitWorkerCount(100000), std::min<std::uint64_t>(static_cast<unsigned>(CPU_COUNT(&before)), held));
+    EXPECT_EQ(onOne, 1u);
 }
 
 // A job larger than the socket holds (the first copy's list of every unit)
@@ -610,7 +781,7 @@ TEST_F(BatchPackageTest, ALargeJobGoesWithoutHoldingTheBatch)
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    qen::UnitJob job{0, tmp.path() + QStringLiteral("/không có"), source, result + QStringLiteral("/chung"), QString(),
+    qen::UnitJob job{0, tmp.path() + QStringLiteral("/không có"), source, result + QStringLiteral("/.qen10lic-tam/chung"), QString(),
                      kPassword, kPassword, 1};
     for (qint64 tt = 1; tt <= 300000; ++tt)
         job.group.push_back(tt);
@@ -627,9 +798,8 @@ TEST_F(BatchPackageTest, ALargeJobGoesWithoutHoldingTheBatch)
     EXPECT_TRUE(process.why().contains(QStringLiteral("không có"))) << process.why().toStdString();
 }
 
-// The job reaches the worker as it was sent, whatever a path holds; a job
-// out of form is refused.
-TEST(UnitJob, TravelsWholeAndOnlyInForm)
+// The job reaches the worker as it was sent, whatever a path holds.
+TEST(UnitJob, TravelsWhole)
 {
     const qen::UnitJob job{-42,
                            QStringLiteral("/gốc\nhai dòng"),
@@ -638,10 +808,10 @@ TEST(UnitJob, TravelsWholeAndOnlyInForm)
                            QStringLiteral("/kết quả/-42"),
                            QStringLiteral(" pass word "),
                            QStringLiteral("x\ny"),
-                           3};
-    const QByteArray text = qen::encodeUnitJob(job);
-    EXPECT_TRUE(qen::holdsWholeUnitJob(text));
-    const qen::UnitJob back = qen::decodeUnitJob(text);
+                           3,
+                           {7, -8},
+                           true};
+    const qen::UnitJob back = qen::decodeUnitJob(qen::parseJobText(qen::encodeUnitJob(job)));
     EXPECT_EQ(back.tt, job.tt);
     EXPECT_EQ(back.sourceFolder, job.sourceFolder);
     EXPECT_EQ(back.masterFolder, job.masterFolder);
@@ -650,18 +820,122 @@ TEST(UnitJob, TravelsWholeAndOnlyInForm)
     EXPECT_EQ(back.connectionPassword, job.connectionPassword);
     EXPECT_EQ(back.scriptPassword, job.scriptPassword);
     EXPECT_EQ(back.zipThreads, 3u);
+    EXPECT_EQ(back.group, job.group);
+    EXPECT_TRUE(back.firstCopy);
 
-    const QByteArray spoilt[] = {
-        text.left(text.size() - 4),                   // no "end"
-        text + "tt 1\n",                              // something after it
-        QByteArray(text).replace("tt -42\n", ""),     // a key missing
-        QByteArray(text).replace("tt -42\n", "tt -42\ntt 7\n"),
-        QByteArray(text).replace("tt -42", "tt x"),
-        QByteArray(text).replace("qen10lic-unit-job 1", "qen10lic-unit-job 2"),
-        QByteArray(text).replace("end\n", "colour blue\nend\n"),
+    const QByteArray text = qen::encodeUnitJob(job);
+    for (const QByteArray& bad : {QByteArray(text).replace("zip-threads 3", "zip-threads 0"),
+                                  QByteArray(text).replace("zip-threads 3", "zip-threads 1025"),
+                                  QByteArray(text).replace("tt -42", "tt %2B42"),
+                                  QByteArray(text).replace("qen10lic-unit-job", "qen10lic-other-job")})
+        EXPECT_THROW(qen::decodeUnitJob(qen::parseJobText(bad)), qen::Error) << bad.toStdString();
+}
+
+// Before any file is touched: the folders must be laid out as the batch lays
+// them out, and none that the worker empties may be or hold what must stay.
+TEST(UnitJob, PathsOutOfPlaceAreRefused)
+{
+    QTemporaryDir tmp;
+    const QString source = tmp.path() + QStringLiteral("/gốc");
+    const QString result = tmp.path() + QStringLiteral("/kq");
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    ASSERT_TRUE(QDir().mkpath(source) && QDir().mkpath(scratch));
+    ASSERT_TRUE(QFile(source + QStringLiteral("/ZAVEZO10.E")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(source, scratch + QStringLiteral("/7")));        // a staging folder that is the source
+    ASSERT_TRUE(QFile::link(source, result + QStringLiteral("/8")));         // a unit folder that is the source
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/other/.qen10lic-tam")));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/m")));
+
+    const qen::UnitJob good{5, scratch + QStringLiteral("/chung"), source, scratch + QStringLiteral("/5"),
+                            result + QStringLiteral("/5"), {}, {}, 1};
+    EXPECT_NO_THROW(qen::requireUnitJobPaths(good));
+    qen::UnitJob group = good;
+    group.group = {5, 6};
+    group.stagingFolder = scratch + QStringLiteral("/nhom-1");
+    group.unitFolder.clear();
+    EXPECT_NO_THROW(qen::requireUnitJobPaths(group));
+
+    const auto changed = [&](auto change) {
+        qen::UnitJob job = good;
+        change(job);
+        return job;
     };
-    for (const QByteArray& bad : spoilt)
-        EXPECT_THROW(qen::decodeUnitJob(bad), qen::Error) << bad.toStdString();
+    const std::pair<const char*, qen::UnitJob> bad[] = {
+        {"staging is the working folder", changed([](auto& j) { j.stagingFolder = QStringLiteral("."); })},
+        {"staging is the source", changed([&](auto& j) { j.stagingFolder = source; })},
+        {"staging links to the source", changed([&](auto& j) {
+             j.tt = 7;
+             j.stagingFolder = scratch + QStringLiteral("/7");
+             j.unitFolder = result + QStringLiteral("/7");
+         })},
+        {"the unit folder links to the source", changed([&](auto& j) {
+             j.tt = 8;
+             j.stagingFolder = scratch + QStringLiteral("/8");
+             j.unitFolder = result + QStringLiteral("/8");
+         })},
+        {"staging is the scratch folder", changed([&](auto& j) { j.stagingFolder = scratch; })},
+        {"staging through ..", changed([&](auto& j) { j.stagingFolder = scratch + QStringLiteral("/5/.."); })},
+        {"staging outside the scratch folder", changed([&](auto& j) { j.stagingFolder = result + QStringLiteral("/5"); })},
+        {"staging in another result's scratch",
+         changed([&](auto& j) { j.stagingFolder = tmp.path() + QStringLiteral("/other/.qen10lic-tam/5"); })},
+        {"the unit folder of another TT", changed([&](auto& j) { j.unitFolder = result + QStringLiteral("/6"); })},
+        {"staging of another TT", changed([&](auto& j) { j.stagingFolder = scratch + QStringLiteral("/6"); })},
+        {"no unit folder", changed([](auto& j) { j.unitFolder.clear(); })},
+        {"the unit folder holds the source", changed([&](auto& j) {
+             j.sourceFolder = result + QStringLiteral("/5/x");
+         })},
+        {"staging holds the master's folder", changed([&](auto& j) {
+             j.masterFolder = scratch + QStringLiteral("/5/gốc");
+         })},
+        {"the master a link into the unit folder", changed([&](auto& j) {
+             ASSERT_TRUE(QDir().mkpath(result + QStringLiteral("/5")));
+             ASSERT_TRUE(QFile(result + QStringLiteral("/5/ZAVEZO10.E")).open(QIODevice::WriteOnly));
+             ASSERT_TRUE(QFile::link(result + QStringLiteral("/5/ZAVEZO10.E"), tmp.path() + QStringLiteral("/m/ZAVEZO10.E")));
+             j.masterFolder = tmp.path() + QStringLiteral("/m");
+         })},
+        {"no source", changed([](auto& j) { j.sourceFolder = QStringLiteral("  "); })},
+        {"a group copy with a unit folder", changed([&](auto& j) {
+             j.group = {5};
+             j.stagingFolder = scratch + QStringLiteral("/nhom-1");
+         })},
+    };
+    for (const auto& [what, job] : bad)
+        EXPECT_THROW(qen::requireUnitJobPaths(job), qen::Error) << what;
+}
+
+// The real worker refuses a job out of form before it touches a file, and a
+// flood of a line at once.
+TEST_F(BatchPackageTest, TheWorkerRefusesBeforeTouchingAFile)
+{
+    const auto runWorker = [this](const QByteArray& job, qint64& ms) {
+        QElapsedTimer t;
+        t.start();
+        qen::UnitWorkerProcess process(worker, job);
+        while (!process.over() && t.elapsed() < 30000)
+            qen::waitForWorkerProcesses({&process}, 50);
+        ms = t.elapsed();
+        EXPECT_TRUE(process.over());
+        EXPECT_FALSE(process.made());
+        return process.why();
+    };
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const QStringList sourceBefore = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    qint64 ms = 0;
+    for (const QString& staging : {source, QStringLiteral("."), scratch + QStringLiteral("/../../gốc")}) {
+        const qen::UnitJob job{2, source, source, staging, result + QStringLiteral("/2"), kPassword, kPassword, 1};
+        const QString why = runWorker(qen::encodeUnitJob(job), ms);
+        EXPECT_TRUE(why.contains(QStringLiteral("không đúng dạng"))) << why.toStdString();
+        EXPECT_EQ(fileHash(source + QStringLiteral("/ZAVEZO10.E")), masterHash) << staging.toStdString();
+        EXPECT_EQ(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), sourceBefore);
+    }
+    EXPECT_TRUE(QDir(QStringLiteral(".")).exists());
+
+    QByteArray flood = "qen10lic-unit-job 1\nsource ";
+    flood += QByteArray(100 << 20, 'a');
+    const QString why = runWorker(flood, ms);
+    EXPECT_TRUE(why.contains(QStringLiteral("dài quá"))) << why.toStdString();
+    EXPECT_LT(ms, 1000);
 }
 
 } // namespace

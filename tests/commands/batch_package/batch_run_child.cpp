@@ -1,10 +1,12 @@
 // The batch on its own in a process, for a test to kill it in the middle:
 //   batch_run_child SOURCE RESULT WORKER WORKERS TT...
 // The password comes on standard input, as a program would hold it.
-#include "batch_package_command.h"
-#include "engine_process.h"
-#include "log_sink.h"
-#include "work_monitor.h"
+#include "commands/batch_package/batch_package_command.h"
+#include "common/engine_process.h"
+#include "common/log_sink.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "common/work_monitor.h"
 
 #include <cstdio>
 #include <iostream>
@@ -36,7 +38,8 @@ int main(int argc, char* argv[])
     PrintedLog log;
     const QString pw = QString::fromStdString(password);
     qen::NoWorkMonitor monitor;
-    qen::BatchPackageCommand command({QString::fromUtf8(argv[1]), QString::fromUtf8(argv[2]), units, log, monitor, pw,
+    qen::BatchPackageCommand command({qen::SourceFolder(QString::fromUtf8(argv[1])),
+                                      qen::ResultFolder(QString::fromUtf8(argv[2])), units, log, monitor, pw,
                                       QString::fromUtf8(argv[3]), pw,
                                       static_cast<unsigned>(std::stoul(argv[4]))});
     const auto out = command.run();

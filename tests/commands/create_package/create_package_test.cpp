@@ -1,24 +1,26 @@
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "durable_file.h"
-#include "engine_process.h"
-#include "errors.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "package_scripts.h"
-#include "result_path.h"
-#include "script_watch.h"
-#include "transaction.h"
-#include "zipper.h"
+#include "data/connection.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "common/durable_file.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "scripts/package_scripts.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "commands/create_package/script_watch.h"
+#include "data/transaction.h"
+#include "archive/zipper.h"
 #include "sample_db.h"
+#include "spawned_program.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <mutex>
 #include <utility>
 
@@ -30,10 +32,23 @@ using namespace qen::test;
 
 const QString kPassword = QStringLiteral("any-password");
 
+// Written from more than one thread while the package is made.
 class RecordingLog : public qen::LogSink {
 public:
-    void appendLine(const QString& line) override { lines << line; }
+    void appendLine(const QString& line) override
+    {
+        const std::lock_guard guard(lock_);
+        lines << line;
+    }
+    bool contains(const QString& line)
+    {
+        const std::lock_guard guard(lock_);
+        return lines.contains(line);
+    }
     QStringList lines;
+
+private:
+    std::mutex lock_;
 };
 
 // One unit of the fixture's 20000-byte blobs, with that TT.
@@ -87,7 +102,8 @@ protected:
 
     void run()
     {
-        qen::CreatePackageCommand command({resultText, sourceText, cnn, qdmdv, scripts, zip, log, kPassword});
+        qen::CreatePackageCommand command({qen::ResultFolder(resultText), qen::SourceFolder(sourceText),
+                                           cnn, qdmdv, scripts, zip, log, kPassword});
         outcome = command.run();
     }
 
@@ -173,20 +189,24 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
 }
 
 // What is on the device when: each flush with what the folder and the log
-// held at that moment.
-TEST_F(CreatePackageTest, PackageCompactedCopyAndTheirNamesAreFlushedBeforeDoneAndBeforeTheBackupGoes)
+// held at that moment. The restored copy is flushed before it takes the
+// working copy's name, the package before it takes its own, the folder after
+// each, all before "done".
+TEST_F(CreatePackageTest, PackageCompactedCopyAndTheirNamesAreFlushedBeforeDone)
 {
     struct Flush {
         qen::Flushed what;
         QString path;
-        bool backupThere;
+        bool workingIsCompacted;
         bool packageThere;
         bool done;
     };
+    std::mutex lock; // the restored copy is flushed on a thread of its own
     QList<Flush> flushes;
     qen::setFlushObserver([&](qen::Flushed what, const QString& path) {
-        flushes.push_back({what, path, QFile::exists(inResult("ZAVEZO.BK")), QFile::exists(inResult("QEN10LIC.ZIP")),
-                           log.lines.contains(QStringLiteral("Đã thực hiện xong!"))});
+        const std::lock_guard guard(lock);
+        flushes.push_back({what, path, !QFile::exists(inResult("ZAVEZO10.E.new")),
+                           QFile::exists(inResult("QEN10LIC.ZIP")), log.contains(QStringLiteral("Đã thực hiện xong!"))});
     });
     sourceText = source;
     openWorkingCopy(result);
@@ -206,24 +226,25 @@ TEST_F(CreatePackageTest, PackageCompactedCopyAndTheirNamesAreFlushedBeforeDoneA
     ASSERT_GE(compacted, 0) << "the compacted working copy was not flushed";
     ASSERT_GE(package, 0) << "the package was not flushed";
     EXPECT_LT(compacted, package);
+    EXPECT_FALSE(flushes[compacted].workingIsCompacted) << "the compacted copy took its name before it was on the device";
     EXPECT_FALSE(flushes[package].packageThere) << "renamed into place before it was on the device";
+    EXPECT_TRUE(flushes[package].workingIsCompacted) << "the package before the working copy it holds";
     // The folder after each rename: one after the compacted copy took its name, one after the package.
     qsizetype folderAfterCopy = -1;
     qsizetype folderAfterPackage = -1;
     for (qsizetype i = 0; i < flushes.size(); ++i) {
         if (flushes[i].what != qen::Flushed::Folder || QFileInfo(flushes[i].path).absoluteFilePath() != folder)
             continue;
-        if (i > compacted && i < package && folderAfterCopy < 0)
+        if (i > compacted && i < package && flushes[i].workingIsCompacted && folderAfterCopy < 0)
             folderAfterCopy = i;
         if (i > package && flushes[i].packageThere)
             folderAfterPackage = i;
     }
-    EXPECT_GE(folderAfterCopy, 0);
+    ASSERT_GE(folderAfterCopy, 0);
     EXPECT_GE(folderAfterPackage, 0);
-    for (const Flush& f : flushes) {
-        EXPECT_TRUE(f.backupThere) << "the backup went before " << f.path.toStdString() << " was on the device";
+    for (const Flush& f : flushes)
         EXPECT_FALSE(f.done) << "done before " << f.path.toStdString() << " was on the device";
-    }
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO.BK")));
 }
 
 // Killed after the package was written and flushed under its temporary name,
@@ -235,16 +256,15 @@ TEST_F(CreatePackageTest, KilledBeforeTheRenameLeavesNoPackageAndTheNextRunClear
     { QFile old(inResult("QEN10LIC.ZIP")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); old.write("old"); }
     ASSERT_TRUE(QFile::copy(master, inResult("ZAVEZO10.E")));
 
-    QProcess child;
-    child.start(QStringLiteral(KILLED_RUN_CHILD), {source, result, kPassword});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString()
-                                                       << child.readAllStandardError().toStdString();
+    const Spawned child = spawnProgram(QStringLiteral(KILLED_RUN_CHILD), {source, result, kPassword});
+    ASSERT_EQ(child.signal, SIGKILL) << child.output.toStdString();
 
     EXPECT_FALSE(QFile::exists(inResult("QEN10LIC.ZIP")));
     EXPECT_TRUE(QFile::exists(inResult("QEN10LIC.ZIP.part")));
-    EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK"))) << "the backup went before the run was done";
-    EXPECT_FALSE(unitsDigest(inResult("ZAVEZO10.E")).isEmpty());
+    // The backup may be gone by then: the compacted working copy was on the
+    // device under its name before it went, and holds the units.
+    EXPECT_EQ(unitsDigest(inResult("ZAVEZO10.E")), unitsDigest(master));
+    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO10.E.new")));
 
     openWorkingCopy(result);
     run();
@@ -434,8 +454,8 @@ TEST_F(CreatePackageTest, EmptyResultFolderCannotBeCreated)
 namespace {
 
 // While a script writes without a line, the watch says how far the file has
-// grown, then that the device is being waited for; the script's own lines
-// still go where they went and put the watch off.
+// grown, then that the device is being waited for; the script's own lines go
+// out through it and put the watch off.
 TEST(ScriptWatch, SaysHowTheFileGrowsThenThatTheDeviceIsWaitedFor)
 {
     struct Lines : qen::LogSink {
@@ -451,13 +471,12 @@ TEST(ScriptWatch, SaysHowTheFileGrowsThenThatTheDeviceIsWaitedFor)
             const std::lock_guard guard(lock);
             return std::exchange(lines, {});
         }
-    } log, scriptLines;
+    } log;
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("ZAVEZO.BK"));
-    qen::TIBEScriptComponent bridge{nullptr, QStringLiteral(ENGINE_LIBRARY)};
-    qen::PackageScripts scripts{bridge, scriptLines, {}};
+    const QString next = tmp.filePath(QStringLiteral("ZAVEZO10.E.new"));
     {
-        const qen::ScriptWatch watch(scripts, log, file, std::chrono::milliseconds(400));
+        qen::ScriptWatch watch(log, file, std::chrono::milliseconds(400));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(3 << 20, 'x'));
@@ -469,21 +488,26 @@ TEST(ScriptWatch, SaysHowTheFileGrowsThenThatTheDeviceIsWaitedFor)
         for (const QString& line : growing.mid(1))
             EXPECT_EQ(line, QStringLiteral("Đang ghi xuống thiết bị...")) << line.toStdString();
 
-        // A line of the script's own, as the engine's progress callback gives it.
-        bool goOn = false;
-        scripts.IBEScriptComIBEBlockProgress(QStringLiteral("gbak: writing data"), goOn);
-        EXPECT_TRUE(goOn);
-        EXPECT_EQ(scriptLines.taken(), QStringList{QStringLiteral("gbak: writing data")});
-        log.taken();
+        // A line of the script's own goes out as it is and puts the watch off.
+        watch.lines().appendLine(QStringLiteral("gbak: writing data"));
+        EXPECT_EQ(log.taken(), QStringList{QStringLiteral("gbak: writing data")});
         QThread::msleep(100);
         EXPECT_TRUE(log.taken().isEmpty()) << "right after a line the watch keeps quiet";
+
+        // The next script's file.
+        watch.watchFile(next);
+        QFile second(next);
+        ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+        second.write(QByteArray(2 << 20, 'y'));
+        second.flush();
+        QThread::msleep(700);
+        const QStringList restoring = log.taken();
+        ASSERT_FALSE(restoring.isEmpty());
+        EXPECT_EQ(restoring.first(), QStringLiteral("Đang ghi ZAVEZO10.E.new: 2 MB..."));
     }
-    // Gone with the watch: nothing more, and the script's lines go straight on.
+    // Gone with the watch: nothing more.
     QThread::msleep(600);
     EXPECT_TRUE(log.taken().isEmpty());
-    bool goOn = false;
-    scripts.IBEScriptComIBEBlockProgress(QStringLiteral("gbak: done"), goOn);
-    EXPECT_EQ(scriptLines.taken(), QStringList{QStringLiteral("gbak: done")});
 }
 
 } // namespace

@@ -1,17 +1,18 @@
 // "4. Tạo file" on the working copy in the folder given, killed by SIGKILL
 // right after the package has been written, checked and flushed under its
 // temporary name, and before it is renamed into place.
-#include "connection.h"
-#include "create_package_command.h"
-#include "dataset.h"
-#include "durable_file.h"
-#include "engine_process.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "package_scripts.h"
-#include "result_path.h"
-#include "transaction.h"
-#include "zipper.h"
+#include "data/connection.h"
+#include "commands/create_package/create_package_command.h"
+#include "data/dataset.h"
+#include "common/durable_file.h"
+#include "common/engine_process.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "scripts/package_scripts.h"
+#include "common/result_folder.h"
+#include "common/source_folder.h"
+#include "data/transaction.h"
+#include "archive/zipper.h"
 
 
 #include <csignal>
@@ -51,10 +52,11 @@ int main(int argc, char* argv[])
     qen::Zipper zip;
     scripts.setPassword(password);
     cnn.setPassword(password);
-    cnn.setDatabase(qen::resultPath(result, qen::kDatabaseFileName));
+    cnn.setDatabase(qen::ResultFolder(result).workingCopy());
     cnn.open();
     qdmdv.open();
-    qen::CreatePackageCommand command({result, source, cnn, qdmdv, scripts, zip, log, password});
+    qen::CreatePackageCommand command({qen::ResultFolder(result), qen::SourceFolder(source),
+                                       cnn, qdmdv, scripts, zip, log, password});
     command.run();
     return 0; // not reached: the run is killed first
 }

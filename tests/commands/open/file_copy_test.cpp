@@ -1,6 +1,6 @@
-#include "durable_file.h"
-#include "errors.h"
-#include "file_copy.h"
+#include "common/durable_file.h"
+#include "common/errors.h"
+#include "commands/open/file_copy.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +141,37 @@ TEST(FileCopy, AFailingWriteIsTheErrorAndLeavesNothing)
         << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(": File too large"))) << text.toStdString();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST(FileCopy, CompleteCopyNeverReplacesAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir tmp;
+    const QString from = tmp.filePath(QStringLiteral("nguồn"));
+    const QString to = tmp.filePath(QStringLiteral("đích"));
+    QByteArray content(3 * 1024 * 1024 + 17, '\0');
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7919 % 251);
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    ASSERT_TRUE(qen::copyFileNoReplace(from, to));
+    {
+        QFile copy(to);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(copy.readAll() == content);
+    }
+
+    {
+        QFile f(from);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("khác");
+    }
+    EXPECT_FALSE(qen::copyFileNoReplace(from, to)); // an existing file stays as it was
+    EXPECT_EQ(QFileInfo(to).size(), content.size());
+    EXPECT_FALSE(qen::copyFileNoReplace(tmp.filePath(QStringLiteral("không có")), tmp.filePath(QStringLiteral("x"))));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
 }
 
 } // namespace

@@ -1,15 +1,14 @@
-#include "open_command.h"
+#include "commands/open/open_command.h"
 
-#include "client_library.h"
-#include "dialogs.h"
-#include "result_path.h"
-#include "errors.h"
-#include "file_copy.h"
-#include "log_sink.h"
-#include "same_folder.h"
+#include "data/client_library.h"
+#include "common/dialogs.h"
+#include "common/result_folder.h"
+#include "common/errors.h"
+#include "common/log_sink.h"
+#include "common/source_folder.h"
 #include "sample_db.h"
 #include "session.h"
-#include "work_monitor.h"
+#include "common/work_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +54,8 @@ protected:
     void run(const QString& sourceText, const QString& resultText)
     {
         NoWorkMonitor monitor;
-        runOpenCommand(sourceText, resultText, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor);
+        runOpenCommand(SourceFolder(sourceText), ResultFolder(resultText), s.cnn, s.qdmdv, dialogs, kTestPassword,
+                       monitor);
     }
 
     QTemporaryDir tmp;
@@ -90,7 +90,6 @@ TEST_F(OpenCommandTest, FolderTextsGiveTheSamePaths)
         EXPECT_EQ(s.qdmdv.rowCount(), 12);
     }
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(resultPath(QString(), kDatabaseFileName), QStringLiteral("/ZAVEZO10.E"));
 }
 
 TEST_F(OpenCommandTest, ExistingWorkingCopyIsKept)
@@ -164,7 +163,7 @@ TEST_F(OpenCommandTest, LogsTheCopyTheFlushAndTheNumberOfUnits)
     } log;
     const QString result = root + QStringLiteral("/kq");
     NoWorkMonitor monitor;
-    runOpenCommand(source, result, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
+    runOpenCommand(SourceFolder(source), ResultFolder(result), s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
     ASSERT_GE(log.lines.size(), 3) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(log.lines.first().startsWith(QStringLiteral("Đang chép "))) << log.lines.first().toStdString();
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Đang ghi xuống thiết bị...")));
@@ -172,7 +171,7 @@ TEST_F(OpenCommandTest, LogsTheCopyTheFlushAndTheNumberOfUnits)
 
     // A working copy that is there already is not copied again.
     log.lines.clear();
-    runOpenCommand(source, result, s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
+    runOpenCommand(SourceFolder(source), ResultFolder(result), s.cnn, s.qdmdv, dialogs, kTestPassword, monitor, &log);
     EXPECT_EQ(log.lines, QStringList{QStringLiteral("Danh sách có %1 đơn vị.").arg(s.qdmdv.rowCount())});
 }
 
@@ -245,57 +244,6 @@ TEST_F(OpenCommandTest, SameFolderIsRefusedWithNothingDone)
     ASSERT_TRUE(QFile::link(master, result + QStringLiteral("/ZAVEZO10.E")));
     EXPECT_TRUE(errorOf([&] { run(source, result); }).contains(QStringLiteral("chính là file gốc")));
     EXPECT_FALSE(s.cnn.connected());
-}
-
-TEST(FileCopy, CompleteCopyNeverReplacesAndLeavesNoTemporaryFile)
-{
-    QTemporaryDir tmp;
-    const QString from = tmp.filePath(QStringLiteral("nguồn"));
-    const QString to = tmp.filePath(QStringLiteral("đích"));
-    QByteArray content(3 * 1024 * 1024 + 17, '\0');
-    for (qsizetype i = 0; i < content.size(); ++i)
-        content[i] = static_cast<char>(i * 7919 % 251);
-    {
-        QFile f(from);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    ASSERT_TRUE(copyFileNoReplace(from, to));
-    EXPECT_EQ(test::fileHash(to), test::fileHash(from));
-
-    {
-        QFile f(from);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("khác");
-    }
-    EXPECT_FALSE(copyFileNoReplace(from, to)); // an existing file stays as it was
-    EXPECT_EQ(QFileInfo(to).size(), content.size());
-    EXPECT_FALSE(copyFileNoReplace(tmp.filePath(QStringLiteral("không có")), tmp.filePath(QStringLiteral("x"))));
-    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 2);
-}
-
-TEST(SameFolder, Cases)
-{
-    QTemporaryDir tmp;
-    const QString a = tmp.path() + QStringLiteral("/a");
-    ASSERT_TRUE(QDir().mkpath(a + QStringLiteral("/sub")));
-    ASSERT_TRUE(QFile::link(a + QStringLiteral("/sub"), tmp.path() + QStringLiteral("/to-sub")));
-    struct Case {
-        QString x, y;
-        bool same;
-    };
-    const Case cases[] = {
-        {a, a + u'/', true},
-        {a, QStringLiteral(" ") + a + QStringLiteral("\t"), true},
-        {a, tmp.path() + QStringLiteral("/to-sub/.."), true}, // ".." of a link leaves its target
-        {a + QStringLiteral("/sub"), tmp.path() + QStringLiteral("/to-sub"), true},
-        {a + QStringLiteral("/chưa có/x"), tmp.path() + QStringLiteral("/to-sub/../chưa có/x/"), true},
-        {a, a + QStringLiteral("/sub"), false},
-        {a, tmp.path() + QStringLiteral("/A"), false},
-        {QString(), QStringLiteral("/"), true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(sameFolder(c.x, c.y), c.same) << c.x.toStdString() << " vs " << c.y.toStdString();
 }
 
 TEST_F(OpenCommandTest, BrokenFilesGiveClearErrorsWithNothingChanged)

@@ -1,10 +1,10 @@
-#include "prune_commands.h"
+#include "commands/prune/prune_commands.h"
 
-#include "errors.h"
-#include "log_sink.h"
+#include "common/errors.h"
+#include "common/log_sink.h"
 #include "sample_db.h"
 #include "session.h"
-#include "work_monitor.h"
+#include "common/work_monitor.h"
 
 #include <gtest/gtest.h>
 

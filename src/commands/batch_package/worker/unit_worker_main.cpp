@@ -3,51 +3,52 @@
 // unit_job.h, unit_reply.h); it takes nothing from its command line. It ends
 // with the batch: at once when the batch's process dies, and as soon as its
 // standard input ends.
-#include "engine_process.h"
-#include "errors.h"
-#include "ibescript_component.h"
-#include "log_sink.h"
-#include "package_scripts.h"
-#include "script_library_provisioning.h"
-#include "unit_job.h"
-#include "unit_maker.h"
-#include "unit_reply.h"
-#include "unit_steps.h"
-#include "work_monitor.h"
+#include "common/engine_process.h"
+#include "common/errors.h"
+#include "bridge/ibescript_component.h"
+#include "common/log_sink.h"
+#include "scripts/package_scripts.h"
+#include "vfs/script_library_provisioning.h"
+#include "commands/batch_package/unit_job.h"
+#include "common/job_text.h"
+#include "commands/batch_package/unit_maker.h"
+#include "commands/batch_package/unit_reply.h"
+#include "commands/batch_package/unit_steps.h"
+#include "commands/batch_package/compaction_job.h"
+#include "commands/batch_package/worker_compaction.h"
+#include "commands/create_package/in_process_compaction.h"
+#include "common/work_monitor.h"
+
+#include "platform/child_process.h"
+#include "platform/system_error_text.h"
 
 #include <QElapsedTimer>
 
-#include <cerrno>
-#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 enum ExitCode { kMade = 0, kFailed = 1, kBadJob = 2, kBatchGone = 3 };
 
-// The answer's channel. Standard output itself goes to standard error, so
-// that nothing a library prints can pass for a line of the answer.
+// The answer's channel (platform::takeParentChannels).
 class Reply {
 public:
-    Reply() : fd_(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3)) { ::dup2(STDERR_FILENO, STDOUT_FILENO); }
+    explicit Reply(const qen::platform::UniqueHandle& channel) : channel_(channel) {}
+    // From the engine's watch thread too: each line goes out whole.
     void write(const QByteArray& line)
     {
-        for (qsizetype at = 0; at < line.size();) {
-            const ssize_t n = ::write(fd_, line.constData() + at, static_cast<size_t>(line.size() - at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                ::_exit(kBatchGone); // nobody reads the answer any more
-            at += n;
-        }
+        const std::lock_guard guard(lock_);
+        if (qen::platform::writeToParent(channel_, line.constData(), static_cast<std::size_t>(line.size())))
+            std::_Exit(kBatchGone); // nobody reads the answer any more
     }
 
 private:
-    int fd_;
+    const qen::platform::UniqueHandle& channel_;
+    std::mutex lock_;
 };
 
 // Tells the batch now and then that the work goes on; a worker that says
@@ -74,33 +75,69 @@ public:
     void appendLine(const QString&) override {}
 };
 
-// The job, read up to its last line; what follows on the descriptor is only its end.
-QByteArray readJob(int fd)
+// The engine's lines, for the log of the program that asked for them.
+class ReplyLog final : public qen::LogSink {
+public:
+    explicit ReplyLog(Reply& reply) : reply_(reply) {}
+    void appendLine(const QString& line) override { reply_.write(qen::unit_reply::log(line)); }
+
+private:
+    Reply& reply_;
+};
+
+// The engine's part of "4. Tạo file": each step noted as it starts, so that
+// a worker killed by the engine still tells which file holds the data.
+int compact(const qen::CompactionJob& job, qen::PackageScripts& scripts, qen::WorkMonitor& monitor, Reply& reply)
 {
-    QByteArray text;
-    char buffer[4096];
-    while (!qen::holdsWholeUnitJob(text)) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text.append(buffer, n);
+    using qen::unit_reply::note;
+    qen::requireEngineLockRoom();
+    ReplyLog log(reply);
+    qen::InProcessCompaction engine(scripts, job.connectionPassword);
+    engine.onStep([&reply](qen::CompactionEngine::Step step) { reply.write(note("step", qen::compactionStepName(step))); });
+    const qen::CompactionEngine::Result result = engine.compact({job.working, job.backup, job.restored}, log, &monitor);
+    if (result.done)
+        return kMade;
+    reply.write(note("failed-at", qen::compactionStepName(result.failedAt)));
+    reply.write(qen::unit_reply::failed(result.why.isEmpty() ? qen::compactionStepName(result.failedAt) : result.why));
+    return kFailed;
+}
+
+// The job comes at once from the batch: one that has not come by then never will.
+constexpr int kJobDeadlineMs = 60'000;
+
+// The job, read up to its last line in bounded time and room; what follows
+// on the channel is only its end.
+qen::JobFields readJob(const qen::platform::UniqueHandle& channel)
+{
+    qen::JobTextReader reader;
+    QElapsedTimer since;
+    since.start();
+    std::vector<char> buffer(size_t(64) << 10);
+    while (!reader.whole()) {
+        const qint64 left = kJobDeadlineMs - since.elapsed();
+        std::size_t got = 0;
+        const std::error_code e =
+            left > 0 ? qen::platform::readFromParent(channel, buffer.data(), buffer.size(), got, static_cast<int>(left))
+                     : std::make_error_code(std::errc::timed_out);
+        if (e == std::errc::timed_out)
+            throw qen::Error(qen::badJobText(QStringLiteral("chưa nhận đủ sau %1 giây").arg(kJobDeadlineMs / 1000)));
+        if (e)
+            throw qen::Error(qen::badJobText(QString::fromStdString(qen::platform::systemText(e))));
+        if (got == 0)
+            throw qen::Error(qen::badJobText(QStringLiteral("thiếu dòng cuối")));
+        reader.feed(buffer.data(), static_cast<qsizetype>(got));
     }
-    return text;
+    return reader.fields();
 }
 
 // The batch closes our input only when it is gone or wants us gone.
-void endWithTheBatch(int fd)
+void endWithTheBatch(const qen::platform::UniqueHandle& channel)
 {
-    std::thread([fd] {
+    std::thread([&channel] {
         char c;
-        for (;;) {
-            const ssize_t n = ::read(fd, &c, 1);
-            if (n < 0 && errno == EINTR)
-                continue;
-            ::_exit(kBatchGone);
-        }
+        std::size_t got = 0;
+        qen::platform::readFromParent(channel, &c, 1, got, -1);
+        std::_Exit(kBatchGone);
     }).detach();
 }
 
@@ -108,22 +145,30 @@ void endWithTheBatch(int fd)
 
 int main()
 {
-    // Killed with the thread of the batch that started us.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::signal(SIGPIPE, SIG_DFL);
-    const int jobFd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-    Reply reply;
+    // Killed with the batch that started us; kept to the end of the process.
+    // Never closed: the thread that watches for the batch's end reads the job's
+    // channel until the process ends, and a close at exit would race it.
+    static const qen::platform::ParentChannels& channels =
+        *new qen::platform::ParentChannels(qen::platform::takeParentChannels());
+    Reply reply(channels.answer);
     qen::prepareEngineProcess(); // standard input on /dev/null from here on
     reply.write(qen::unit_reply::hello());
 
     qen::UnitJob job;
+    std::optional<qen::CompactionJob> compaction;
     try {
-        job = qen::decodeUnitJob(readJob(jobFd));
+        // Each kind decodes its own; a unit's folders are checked where the
+        // unit starts, before any file is touched.
+        qen::JobFields fields = readJob(channels.job);
+        if (fields.kind == qen::kCompactionJobKind)
+            compaction = qen::decodeCompactionJob(std::move(fields));
+        else
+            job = qen::decodeUnitJob(std::move(fields));
     } catch (const qen::Error& e) {
         reply.write(qen::unit_reply::failed(e.text()));
         return kBadJob;
     }
-    endWithTheBatch(jobFd);
+    endWithTheBatch(channels.job);
 
     try {
         // The same engine bytes as the program's, carried the same way.
@@ -133,11 +178,18 @@ int main()
             throw qen::Error(QStringLiteral("không nạp được thư viện script (%1)").arg(qen::textOf(e)));
         }
         AliveMonitor monitor(reply);
-        qen::TIBEScriptComponent IBEScriptCom(nullptr);
+        qen::TIBEScriptComponent bridge(nullptr);
         NoLog log;
-        qen::PackageScripts scripts(IBEScriptCom, log, [&monitor] { monitor.pulse(); });
-        scripts.setPassword(job.scriptPassword);
-        if (job.group.empty())
+        qen::PackageScripts scripts(bridge, log, [&monitor] { monitor.pulse(); });
+        scripts.setPassword(compaction ? compaction->scriptPassword : job.scriptPassword);
+        if (compaction) {
+            const int code = compact(*compaction, scripts, monitor, reply);
+            if (code == kMade)
+                reply.write(qen::unit_reply::done());
+            // Every attachment is closed and the files are the command's again:
+            // the engine's own shutdown would only keep "4. Tạo file" waiting.
+            std::_Exit(code);
+        } else if (job.group.empty())
             qen::makeUnit(job, scripts, monitor);
         else
             qen::makeGroupCopy(job, scripts, monitor, [&reply](const QByteArray& key, const QString& value) {

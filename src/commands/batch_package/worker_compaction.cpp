@@ -1,0 +1,73 @@
+#include "commands/batch_package/worker_compaction.h"
+
+#include "commands/batch_package/compaction_job.h"
+#include "commands/batch_package/unit_worker_process.h"
+#include "commands/batch_package/unit_worker_program.h"
+#include "common/log_sink.h"
+#include "common/work_monitor.h"
+
+#include <optional>
+
+namespace qen {
+
+namespace {
+
+using Step = CompactionEngine::Step;
+
+std::optional<Step> stepNamed(const QString& name)
+{
+    for (Step s : {Step::BackUp, Step::Restore, Step::Check})
+        if (compactionStepName(s) == name)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<Step> noted(const UnitWorkerProcess& worker, const char* key)
+{
+    const auto it = worker.notes().find(key);
+    return it == worker.notes().end() ? std::nullopt : stepNamed(it->second);
+}
+
+} // namespace
+
+QString compactionStepName(CompactionEngine::Step step)
+{
+    switch (step) {
+    case Step::BackUp:
+        return QStringLiteral("backup");
+    case Step::Restore:
+        return QStringLiteral("restore");
+    case Step::Check:
+        break;
+    }
+    return QStringLiteral("check");
+}
+
+WorkerCompaction::WorkerCompaction(QString connectionPassword, QString scriptPassword)
+    : connectionPassword_(std::move(connectionPassword)), scriptPassword_(std::move(scriptPassword))
+{
+}
+
+CompactionEngine::Result WorkerCompaction::compact(const Files& files, LogSink& log, WorkMonitor* monitor)
+{
+    const CompactionJob job{files.working, files.backup, files.restored, connectionPassword_, scriptPassword_};
+    UnitWorkerProcess worker(unitWorkerProgram(), encodeCompactionJob(job));
+    worker.onLogLine([&log](const QString& line) { log.appendLine(line); });
+    std::optional<Step> step;
+    while (!worker.over()) {
+        waitForWorkerProcesses({&worker}, 200);
+        if (monitor)
+            monitor->pulse();
+        if (const std::optional<Step> now = noted(worker, "step"); now && now != step)
+            stepStarts(*(step = now));
+    }
+    if (worker.made())
+        return {true, Step::Check, {}};
+    // Where it failed: as the worker said, else the step it had begun.
+    const std::optional<Step> failedAt = noted(worker, "failed-at");
+    if (failedAt)
+        return {false, *failedAt, *failedAt == Step::Check ? worker.why() : QString()};
+    return {false, noted(worker, "step").value_or(Step::BackUp), worker.why()};
+}
+
+} // namespace qen

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+namespace qen {
+
+class ResultFolder;
+
+// The result folder whose working copy this window works on, held against
+// a second window of the program on the same folder: there a command stops
+// before anything is made, copied or opened, with a message naming the
+// working copy, instead of the engine's lock error once it tries the file.
+// A lock on the folder rather than on the file: "4. Tạo file" replaces the
+// file, and a lock file beside it would be one more file in the folder.
+// Taken when a command starts on a folder that exists (Open claims a folder
+// it has just made), kept until a command claims another folder or the
+// claim goes with its window; a process that dies lets go of it.
+class WorkingCopyClaim {
+public:
+    WorkingCopyClaim();
+    ~WorkingCopyClaim();
+    WorkingCopyClaim(const WorkingCopyClaim&) = delete;
+    WorkingCopyClaim& operator=(const WorkingCopyClaim&) = delete;
+
+    // Holds `folder` from now on, letting go of the one held before. Nothing
+    // to hold when it does not exist yet, nor on a file system that takes no
+    // locks (some network shares: the engine's own lock then guards the
+    // file). Error when another window holds it, or the system refuses the
+    // lock; what was held then stays held.
+    void claim(const ResultFolder& folder);
+    void release();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
+
+} // namespace qen

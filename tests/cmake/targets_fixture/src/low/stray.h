@@ -1,0 +1,2 @@
+#pragma once
+// Beside low.h, but in no target.

@@ -1,0 +1,4 @@
+#include "low/low.h"
+#include "low/stray.h"
+
+int user() { return low(); }

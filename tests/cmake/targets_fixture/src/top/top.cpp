@@ -1,0 +1,4 @@
+#include "mid/mid.h"
+#include "low/low.h"
+
+int top() { return mid() + low(); }

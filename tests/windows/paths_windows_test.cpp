@@ -1,0 +1,94 @@
+// Paths as Windows names them: drive letters, either separator, shares, and
+// names that are the same in any case.
+#include "common/errors.h"
+#include "common/result_path.h"
+#include "common/same_folder.h"
+#include "common/settings.h"
+#include "shell/default_source_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool sameFolder(const char* a, const char* b)
+{
+    return qen::sameResolvedFolder(qen::resolvedFolder(qen::trimFolderText(QString::fromUtf8(a))),
+                                   qen::resolvedFolder(qen::trimFolderText(QString::fromUtf8(b))));
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    return sameFolder(a.toUtf8().constData(), b.toUtf8().constData());
+}
+
+TEST(WindowsPaths, TheSameFolderGuardSeesThroughDotDotCaseSeparatorsAndShares)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"D:\\a\\..\\b", "d:\\B", true},
+        {"D:\\QEN10", "D:/qen10/", true},
+        {" D:\\QEN10\\.\\ ", "D:\\QEN10", true},
+        {"D:\\QEN10", "E:\\QEN10", false},
+        {"D:\\a\\b", "D:\\a\\c", false},
+        {"D:\\..\\..\\QEN10", "D:\\QEN10", true}, // ".." stops at the drive
+        {"\\\\server\\share\\x\\..\\y", "\\\\SERVER\\Share\\Y", true},
+        {"\\\\server\\share\\..\\..\\y", "\\\\server\\share\\y", true}, // and at the share
+        {"\\\\server\\share1\\y", "\\\\server\\share2\\y", false},
+        {"\\\\server\\share\\y", "D:\\y", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sameFolder(c.a, c.b), c.same) << c.a << " | " << c.b;
+    EXPECT_EQ(qen::resolvedFolder(QStringLiteral("D:\\a\\..\\b")), QStringLiteral("D:/b"));
+}
+
+TEST(WindowsPaths, AnExistingFolderInAnotherCaseIsTheSameFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Thư mục")));
+    const QString real = QDir::toNativeSeparators(folder.path() + QStringLiteral("/Thư mục"));
+    EXPECT_TRUE(sameFolder(real, real.toUpper()));
+    EXPECT_TRUE(sameFolder(real + QStringLiteral("\\..\\Thư mục"), real.toLower()));
+    EXPECT_FALSE(sameFolder(real, QDir::toNativeSeparators(folder.path())));
+}
+
+TEST(WindowsPaths, ResultPathsUseBackslashesAndTheSourceFolderIsDQen10)
+{
+    EXPECT_EQ(qen::resultPath(QStringLiteral(" D:\\KQ "), qen::kDatabaseFileName), QStringLiteral("D:\\KQ\\ZAVEZO10.E"));
+    EXPECT_EQ(qen::resultPath(QStringLiteral("D:\\KQ\\"), qen::kPackageFileName), QStringLiteral("D:\\KQ\\QEN10LIC.ZIP"));
+    EXPECT_EQ(qen::resultPath(QString(), qen::kBackupFileName), QStringLiteral("\\ZAVEZO.BK"));
+    EXPECT_EQ(qen::defaultSourceFolder(), QStringLiteral("D:\\QEN10"));
+}
+
+// Beside the executable when a file is there (a folder copied whole), else
+// where an installer puts it for every user of the machine.
+TEST(WindowsPaths, TheSettingsFileIsBesideTheExecutableOrUnderProgramData)
+{
+    QTemporaryDir programFolder;
+    QTemporaryDir programData;
+    const QString exe = QDir::toNativeSeparators(programFolder.path());
+    const QString data = QDir::toNativeSeparators(programData.path());
+    EXPECT_EQ(qen::Settings::pathFor(exe, data), data + QStringLiteral("\\qen10lic\\qen10lic.ini"));
+    EXPECT_EQ(qen::Settings::pathFor(exe, QString()), exe + QStringLiteral("\\qen10lic.ini"));
+
+    QFile beside(exe + QStringLiteral("\\qen10lic.ini"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    EXPECT_EQ(qen::Settings::pathFor(exe, data), exe + QStringLiteral("\\qen10lic.ini"));
+
+    // A missing file is named as the one looked for last.
+    try {
+        qen::Settings(qen::Settings::pathFor(data, data)).check();
+        FAIL() << "no error";
+    } catch (const qen::Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Không tìm thấy file cài đặt ") + data + QStringLiteral("\\qen10lic\\qen10lic.ini"));
+    }
+}
+
+} // namespace
