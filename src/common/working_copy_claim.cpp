@@ -38,11 +38,24 @@ void WorkingCopyClaim::claim(const ResultFolder& folder)
     if (error)
         throw Error(QStringLiteral("Không khóa được thư mục %1 cho cửa sổ này: %2")
                         .arg(folder.text(), QString::fromStdString(platform::systemText(error))));
+    if (busy && !platform::fileIdentity(folder.workingCopy().toStdString()))
+        // The other window makes packages for many units there.
+        throw Error(QStringLiteral("Thư mục %1 đang được một cửa sổ khác của chương trình dùng. Hãy đợi cửa sổ đó làm "
+                                   "xong, hoặc chọn thư mục khác; ở đây chưa có gì thay đổi.")
+                        .arg(folder.text()));
     if (busy)
         throw Error(QStringLiteral("File %1 đang mở trong một cửa sổ khác của chương trình. Hãy làm tiếp trong cửa sổ "
                                    "đó, hoặc đóng cửa sổ đó rồi làm lại; ở đây chưa có gì thay đổi.")
                         .arg(folder.workingCopy()));
     held_ = std::move(held);
+}
+
+bool WorkingCopyClaim::holds(const ResultFolder& folder) const
+{
+    if (!held_ || folder.text().isEmpty())
+        return false;
+    const std::optional<platform::FileIdentity> identity = platform::fileIdentity(folder.text().toStdString());
+    return identity && held_->folder == *identity;
 }
 
 void WorkingCopyClaim::release()

@@ -29,6 +29,8 @@ public:
     // lock; what was held then stays held.
     void claim(const ResultFolder& folder);
     void release();
+    // Whether `folder` is the one held, by whatever path.
+    bool holds(const ResultFolder& folder) const;
 
 private:
     struct Held;

@@ -282,6 +282,12 @@ TDERIREForm::Command TDERIREForm::batchPackageCommand()
     }
     SourceFolder source(ui_->txtPathS->text());
     ResultFolder result(ui_->txtPath->text());
+    // Held while the batch runs when it is not the list's folder: a batch of
+    // another window there would clear this one's scratch folder as a killed
+    // run's leftovers.
+    auto batchClaim = std::make_shared<WorkingCopyClaim>();
+    if (!claim_.holds(result))
+        batchClaim->claim(result);
     // Asked before the window goes busy: the question is the operator's to answer at leisure.
     if (!dialogs_.confirm(QStringLiteral("Tạo file cho %1 đơn vị đang hiện, mỗi đơn vị một thư mục theo TT trong "
                                          "thư mục %2?")
@@ -301,7 +307,7 @@ TDERIREForm::Command TDERIREForm::batchPackageCommand()
                 return outcome.failed ? CommandOutcome::failed(QStringLiteral("%1 đơn vị lỗi").arg(outcome.failed))
                                       : CommandOutcome::made();
             },
-            {}};
+            [batchClaim](const CommandWorker::End&) { batchClaim->release(); }};
 }
 
 } // namespace qen

@@ -2,7 +2,8 @@
 // the second one's "2. Open" says in Vietnamese that the working copy is
 // open in another window, naming the file, before the engine is asked, and
 // changes nothing; by whatever path the folder is named. Once the first
-// window is gone (killed, here), its folder is free again.
+// window is gone (killed, here), its folder is free again. A batch holds its
+// result folder likewise while it runs.
 #include "sample_db.h"
 
 #include <QCryptographicHash>
@@ -162,6 +163,43 @@ TEST(SecondWindow, OnTheSameWorkingCopySaysSoAndChangesNothing)
     EXPECT_TRUE(third.lines.filter(QStringLiteral("BOX|")).isEmpty()) << third.output().toStdString();
     third.signal(SIGTERM);
     EXPECT_TRUE(third.waitFor(QStringLiteral("ENDED")));
+}
+
+// A batch into a folder other than its list's holds that folder while it
+// runs: another window's batch there stops at once with a box, and leaves the
+// first batch's scratch folder alone (it would clear it as a killed run's).
+TEST(SecondWindow, ABatchHoldsItsFolderWhileItRuns)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    const QString units = tmp.filePath(QStringLiteral("từng đơn vị"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_TRUE(QDir().mkpath(units));
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(source + QStringLiteral("/ZAVEZO10.E"), 400, 4000));
+
+    Window first(source, tmp.filePath(QStringLiteral("một")), QStringLiteral("batch-there"), units);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("BATCHING"))) << first.output().toStdString();
+    const QString scratch = units + QStringLiteral("/.qen10lic-tam");
+    ASSERT_TRUE(QFileInfo::exists(scratch));
+
+    Window second(source, tmp.filePath(QStringLiteral("hai")), QStringLiteral("batch-there"), units);
+    ASSERT_TRUE(second.waitFor(QStringLiteral("BOX|"))) << second.output().toStdString();
+    EXPECT_EQ(second.lines.last().toStdString(),
+              QStringLiteral("BOX|Thư mục %1 đang được một cửa sổ khác của chương trình dùng. Hãy đợi cửa sổ đó làm "
+                             "xong, hoặc chọn thư mục khác; ở đây chưa có gì thay đổi.")
+                  .arg(units)
+                  .toStdString());
+    EXPECT_TRUE(QFileInfo::exists(scratch)) << "the second window's batch cleared the first's";
+    second.signal(SIGTERM);
+    ASSERT_TRUE(second.waitFor(QStringLiteral("ENDED"))) << second.output().toStdString();
+    EXPECT_TRUE(second.lines.filter(QStringLiteral("] TT ")).isEmpty()) << second.output().toStdString();
+
+    // The first batch stopped by its close: its question the one box, no error of the hold.
+    first.signal(SIGTERM);
+    ASSERT_TRUE(first.waitFor(QStringLiteral("ENDED"), 120000)) << first.output().toStdString();
+    EXPECT_EQ(first.lines.filter(QStringLiteral("BOX|")).size(), 1) << first.output().toStdString();
+    EXPECT_EQ(first.lines.filter(QStringLiteral("lỗi 0,")).size(), 1) << first.output().toStdString();
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 //   "batch"   clicks "2. Open", then starts the batch on every unit (its
 //             question answered yes); at the first unit's line prints
 //             "BATCHING" and waits; "batch-close" closes the window there too,
-//             as its close button does.
+//             as its close button does; "batch-there" types QEN_DRIVER_THERE
+//             into the result folder field first.
 // "LOG|<line>" for each line of the log as the program ends, then "ENDED".
 // A box is printed as "BOX|<text>" and left for the program to deal with.
 #include "driven_window.h"
@@ -80,6 +81,8 @@ void workTheWindow(QWidget* window)
             if (closing)
                 QTimer::singleShot(0, window, [window] { window->close(); });
         });
+        if (step == QStringLiteral("batch-there"))
+            window->findChild<QObject*>(QStringLiteral("txtPath"))->setProperty("text", qEnvironmentVariable("QEN_DRIVER_THERE"));
         for (QAction* action : window->actions())
             if (action->text().startsWith(QStringLiteral("Tạo file cho từng đơn vị")))
                 action->trigger();
