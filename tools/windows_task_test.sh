@@ -6,6 +6,9 @@
 # unit the list starts on, "4. Tạo file", "5. Thoát". Then on Linux: unzip -t
 # passes, the package's ZAVEZO10.E read by Debian's engine holds exactly the
 # kept unit with its blob, and the master is byte for byte as it was.
+# Then the batch, in a second start of the program: packages for the 20 units,
+# each as the manual way makes it; a worker killed mid-unit failing its unit
+# alone; the program killed (SIGKILL) during a batch leaving no worker behind.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
@@ -34,38 +37,10 @@ mkdir -p "$place"
 cp -r "$folder" "$place/"
 echo "ready: $((SECONDS - start)) s"
 
-(cd "$run" && exec "$wine_dir/wine64" "$place/QuanLyLicense/QuanLyLicense.exe" >"$run/program.log" 2>&1 </dev/null) &
-program=$!
-id=
-for _ in $(seq 450); do
-    id=$(xdotool search --onlyvisible --name '^Quản lý license$' 2>/dev/null | head -1) || true
-    [ -n "$id" ] && break
-    sleep 0.2
-done
-[ -n "$id" ] || { cat "$run/program.log" >&2; echo "no window \"Quản lý license\"" >&2; exit 1; }
-winpath() { echo "Z:${1//\//\\}"; }
+. "$here/tools/wine_window.sh"
 shots="$out/screenshots-task"
-mkdir -p "$shots"
-shot() { import -window root "$shots/$1.png" 2>/dev/null || true; }
-waitFor() { # seconds, test...
-    local n=$(($1 * 5))
-    shift
-    for _ in $(seq "$n"); do "$@" && return 0; sleep 0.2; done
-    return 1
-}
-
-# xdotool types ASCII reliably, not Vietnamese letters: the folders go in by
-# the clipboard (Wine hands X's to Windows) and Ctrl+V, as an operator's paste.
-paste() { # text
-    printf '%s' "$1" | xclip -selection clipboard
-    sleep 0.5
-    xdotool key --clearmodifiers ctrl+a BackSpace ctrl+v
-    sleep 0.5
-}
-xdotool windowfocus "$id" 2>/dev/null || true
-paste "$(winpath "$master_dir")"
-xdotool key Tab
-paste "$(winpath "$result_dir")"
+qen_start_window "$place/QuanLyLicense/QuanLyLicense.exe"
+paste_folders "$master_dir" "$result_dir"
 shot typed
 xdotool key Tab Return # "2. Open"
 waitFor 60 test -f "$result_dir/ZAVEZO10.E" || { shot no-open; cat "$place/QuanLyLicense/firebird.log" >&2 2>/dev/null || true; ls "$run" >&2; echo "\"2. Open\" made no working copy in $result_dir" >&2; exit 1; }
@@ -75,11 +50,7 @@ echo "2. Open: $((SECONDS - start)) s"
 # The buttons clicked where the window definition puts them in the bottom
 # panel (whichever control the focus went back to, the list's current row,
 # the first, is the selected unit).
-panel_height=83 # Panel2 in resources/DERIRE.ui; the buttons 13 px down it, 48 high
-click() { # x y, in the window
-    xdotool mousemove --window "$id" "$1" "$2" click 1
-}
-panel_top=$(($(xdotool getwindowgeometry "$id" | sed -n 's/^ *Geometry: [0-9]*x//p') - panel_height))
+panel_top=$(panel_top)
 click 618 $((panel_top + 37)) # "3.1 Xóa tất trừ đơn vị đã chọn"
 sleep 10 # 19 deletions
 shot after-3.1
@@ -89,10 +60,7 @@ waitFor 180 bash -c '[ -f "$1/QEN10LIC.ZIP" ] && [ ! -e "$1/ZAVEZO.BK" ]' _ "$re
     { shot no-package; cat "$place/QuanLyLicense/firebird.log" >&2 2>/dev/null || true; echo "\"4. Tạo file\" left no package" >&2; ls -la "$result_dir" >&2; exit 1; }
 sleep 2
 echo "4. Tạo file: $((SECONDS - start)) s"
-xdotool windowfocus "$id" 2>/dev/null || true
-xdotool key alt+F4 # "5. Thoát"
-waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$program" || { echo "the program did not end" >&2; exit 1; }
-wait "$program" || true
+quit_window # "5. Thoát"
 
 fail=0
 check() { # what, command...
@@ -112,4 +80,95 @@ count=$(printf 'select count(*) from DMDV;\n' | isql-fb -user SYSDBA -q "$run/un
 check "isql-fb counts one unit in the package" test "$count" = 1
 check "the master is byte for byte as it was" sha256sum -c --quiet "$run/master.sum"
 echo "The whole task under Wine: $((SECONDS - start)) s"
+
+# --- the batch ---
+# What a package holds besides its unit's row, by Debian's engine: its tables
+# and THAMSO; the row itself by the lister, as the master's listing has it.
+rest_of() { # database
+    printf 'set heading off;\nselect count(*) from rdb$relations where coalesce(rdb$system_flag, 0) = 0;\nselect * from THAMSO order by MA;\n' |
+        isql-fb -user SYSDBA -q "$1" 2>&1 | tr -s ' \n' ' '
+}
+manual_rest=$(rest_of "$run/unpacked/ZAVEZO10.E")
+workers() { pgrep -f 'qen10lic-unit-worker\.exe' || true; }
+no_workers() { test -z "$(workers)"; }
+some_worker() { test -n "$(workers)"; }
+# Ctrl+Shift+T, its question answered Ok; back when the batch's scratch folder is there.
+start_batch() { # result folder
+    xdotool windowfocus "$id" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+shift+t
+    sleep 2
+    xdotool key Return
+    waitFor 60 test -d "$1/.qen10lic-tam" || { shot no-batch; echo "no batch started in $1" >&2; exit 1; }
+}
+# The batch's end: its scratch folder gone.
+batch_end() { # result folder, seconds
+    waitFor "$2" bash -c '! test -e "$1/.qen10lic-tam"' _ "$1" || { shot batch-hangs; echo "the batch in $1 did not end" >&2; exit 1; }
+    sleep 1
+}
+# The unit folders of a batch that hold a package, in $made, each checked against the master.
+packages_made() { # result folder, where the unpacked copies go
+    local tt
+    made=0
+    mkdir -p "$2"
+    for package in "$1"/*/QEN10LIC.ZIP; do
+        [ -f "$package" ] || continue
+        tt=$(basename "$(dirname "$package")")
+        made=$((made + 1))
+        unzip -tq "$package" >/dev/null || { echo "FAILED: unzip -t of $package" >&2; fail=1; continue; }
+        unzip -qo "$package" -d "$2/$tt"
+        [ "$("$lister" list "$2/$tt/ZAVEZO10.E")" = "$(awk -F'\t' -v tt="$tt" '$2 == tt' "$run/master.txt")" ] ||
+            { echo "FAILED: the package of $tt does not hold exactly unit $tt as the master has it" >&2; fail=1; }
+        [ "$(rest_of "$2/$tt/ZAVEZO10.E")" = "$manual_rest" ] ||
+            { echo "FAILED: the package of $tt differs from the manual way's beyond its unit" >&2; fail=1; }
+    done
+}
+to_result_field() { # folder
+    click 300 $(($(panel_top) + 50)) # txtPath, in the bottom panel
+    paste "$(winpath "$1")"
+}
+
+batch_dir="$run/Kết quả lô"
+mkdir -p "$batch_dir" "$run/Lô hai" "$run/Lô ba"
+qen_start_window "$place/QuanLyLicense/QuanLyLicense.exe"
+paste_folders "$master_dir" "$batch_dir"
+xdotool key Tab Return # "2. Open"
+waitFor 60 test -f "$batch_dir/ZAVEZO10.E" || { shot no-open-batch; echo "\"2. Open\" made no working copy in $batch_dir" >&2; exit 1; }
+sleep 3
+step=$SECONDS
+start_batch "$batch_dir"
+batch_end "$batch_dir" 600
+packages_made "$batch_dir" "$run/batch"
+check "the batch made a package for each of the 20 units (got $made)" test "$made" = 20
+first=$(head -1 "$run/master.txt" | cut -f2)
+check "the first unit's package is the manual way's" \
+    test "$("$lister" list "$run/batch/$first/ZAVEZO10.E")" = "$(cat "$run/packed.txt")"
+echo "The batch of 20 units: $((SECONDS - step)) s"
+
+# A worker killed while it makes its unit: that unit fails, the others are made.
+to_result_field "$run/Lô hai"
+start_batch "$run/Lô hai"
+# Once the first unit is in place the others are under way, each in a worker.
+waitFor 120 bash -c 'ls "$1"/*/QEN10LIC.ZIP' _ "$run/Lô hai" >/dev/null 2>&1 || { echo "no first unit" >&2; exit 1; }
+waitFor 10 some_worker || { echo "no worker seen" >&2; exit 1; }
+kill -KILL "$(workers | head -1)"
+batch_end "$run/Lô hai" 600
+packages_made "$run/Lô hai" "$run/hai"
+check "a worker killed mid-unit fails its unit alone (19 of 20 made, got $made)" test "$made" = 19
+check "nothing is left of the failed unit" \
+    test "$(find "$run/Lô hai" -mindepth 1 -maxdepth 1 ! -name ZAVEZO10.E | wc -l)" = 19
+
+# The program killed during a batch: the job object takes its workers with it.
+to_result_field "$run/Lô ba"
+start_batch "$run/Lô ba"
+waitFor 60 some_worker || { echo "no worker seen" >&2; exit 1; }
+kill -KILL "$(pgrep -f 'QuanLyLicense\.exe' | head -1)"
+# A worker makes its unit in 1.1-1.8 s here: one that outlived its parent
+# would still be there.
+killed=$(date +%s%N)
+waitFor 10 no_workers || true
+gone=$((($(date +%s%N) - killed) / 1000000))
+wait "$program" 2>/dev/null || true
+check "a SIGKILL of the program leaves no worker (the last gone after $gone ms)" test "$gone" -lt 700
+check "the master is still byte for byte as it was" sha256sum -c --quiet "$run/master.sum"
+echo "The whole task and the batch under Wine: $((SECONDS - start)) s"
 exit $fail
