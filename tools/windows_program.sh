@@ -76,6 +76,14 @@ while IFS= read -r file; do
   done
 done < <(find "$folder" -name '*.exe' -o -name '*.dll')
 [ "$missing" = 0 ] || exit 1
+# Our programs load at a random address with no executable data (mingw's
+# linker sets both by default; a change of toolchain must not lose them).
+for program in "$folder"/*.exe; do
+  flags=$("$triplet-objdump" -p "$program" | sed -n '/^DllCharacteristics/,/^SizeOfStackReserve/p')
+  for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+    grep -qw "$flag" <<<"$flags" || { echo "${program#"$folder"/} lacks $flag" >&2; exit 1; }
+  done
+done
 echo "Gathered in $((SECONDS - step)) s: $folder ($(du -sh "$folder" | cut -f1), $(find "$folder" -type f | wc -l) files)"
 
 [ "${1:-}" = "--build" ] && exit 0
