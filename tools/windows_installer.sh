@@ -48,6 +48,7 @@ echo "Installer: $setup ($(du -h "$setup" | cut -f1), $((SECONDS - step)) s)"
 [ "${1:-}" = "--make" ] && exit 0
 
 . "$here/tools/wine_session.sh"
+. "$here/tools/wine_window.sh"
 qen_wine_session qen10lic-setup
 
 drive="$WINEPREFIX/drive_c"
@@ -74,12 +75,7 @@ step=$SECONDS
 (cd "$drive" && exec "$wine_dir/wine64" "C:\\Program Files\\QuanLyLicense\\QuanLyLicense.exe" \
     >"$run/program.log" 2>&1 </dev/null) &
 program=$!
-id=
-for _ in $(seq 450); do
-    id=$(xdotool search --onlyvisible --name '^Quản lý license$' 2>/dev/null | head -1) || true
-    [ -n "$id" ] && break
-    sleep 0.2
-done
+find_window || true
 check "the installed program's window \"Quản lý license\" is there" test -n "$id"
 if [ -n "$id" ]; then
     # Alt+F4, as "5. Thoát" does; Wine closes the focused window (no window manager here).

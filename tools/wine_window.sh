@@ -17,18 +17,23 @@ waitFor() { # seconds, test...
     return 1
 }
 
-# Starts the program under wine64 from its folder and waits for its window:
-# the program's pid in $program, the window in $id, its output in $run/program.log.
-qen_start_window() { # exe
-    (cd "$run" && exec "$wine_dir/wine64" "$1" >>"$run/program.log" 2>&1 </dev/null) &
-    program=$!
+# The program's window "Quản lý license" in $id, empty when none shows within 90 s.
+find_window() {
     id=
     for _ in $(seq 450); do
         id=$(xdotool search --onlyvisible --name '^Quản lý license$' 2>/dev/null | head -1) || true
-        [ -n "$id" ] && break
+        [ -n "$id" ] && return 0
         sleep 0.2
     done
-    [ -n "$id" ] || { cat "$run/program.log" >&2; echo "no window \"Quản lý license\"" >&2; exit 1; }
+    return 1
+}
+
+# Starts the program under wine64 and waits for its window: the program's pid
+# in $program, the window in $id, its output in $run/program.log.
+qen_start_window() { # exe
+    (cd "$run" && exec "$wine_dir/wine64" "$1" >>"$run/program.log" 2>&1 </dev/null) &
+    program=$!
+    find_window || { cat "$run/program.log" >&2; echo "no window \"Quản lý license\"" >&2; exit 1; }
     xdotool windowfocus "$id" 2>/dev/null || true
 }
 
