@@ -169,6 +169,31 @@ waitFor 10 no_workers || true
 gone=$((($(date +%s%N) - killed) / 1000000))
 wait "$program" 2>/dev/null || true
 check "a SIGKILL of the program leaves no worker (the last gone after $gone ms)" test "$gone" -lt 700
+
+# The Windows session ending during a batch (a logoff): the program stops it as
+# a close does (the units under way finish, no new one starts) and ends.
+mkdir -p "$run/Lô bốn"
+qen_start_window "$place/QuanLyLicense/QuanLyLicense.exe"
+paste_folders "$master_dir" "$batch_dir"
+xdotool key Tab Return # "2. Open", on the working copy there
+sleep 5
+to_result_field "$run/Lô bốn"
+start_batch "$run/Lô bốn"
+waitFor 120 bash -c 'ls "$1"/*/QEN10LIC.ZIP' _ "$run/Lô bốn" >/dev/null 2>&1 || { echo "no first unit" >&2; exit 1; }
+asked=$(date +%s%N)
+"$wine_dir/wine64" wineboot --end-session >"$run/wineboot.log" 2>&1 </dev/null &
+waitFor 30 bash -c '! test -e "$1/.qen10lic-tam"' _ "$run/Lô bốn" || true
+stopped=$((($(date +%s%N) - asked) / 1000000))
+waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$program" || true
+ended=$((($(date +%s%N) - asked) / 1000000))
+echo "session end: the batch's scratch folder gone after $stopped ms, the program after $ended ms"
+check "the session's end ends the program during a batch" bash -c '! kill -0 "$1" 2>/dev/null' _ "$program"
+wait "$program" 2>/dev/null || true
+check "no worker is left after the session's end" waitFor 10 no_workers
+packages_made "$run/Lô bốn" "$run/bon"
+check "the batch stopped: fewer than 20 units made, each whole ($made)" test "$made" -lt 20
+check "nothing of the units not made is left" \
+    test "$(find "$run/Lô bốn" -mindepth 1 -maxdepth 1 | wc -l)" = "$made"
 check "the master is still byte for byte as it was" sha256sum -c --quiet "$run/master.sum"
 echo "The whole task and the batch under Wine: $((SECONDS - start)) s"
 exit $fail
