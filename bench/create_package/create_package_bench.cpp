@@ -240,14 +240,16 @@ int main(int argc, char** argv)
                         r + 1, worker.back(), here.back(), compaction.back(), zip.back());
             // The engine's steps against gbak's in the same round, and what the command adds after them.
             std::printf("  backup %.2f s (gbak -b %.2f s), restore %.2f s (gbak -c %.2f s), engine's part %.2f s, "
-                        "after it %.2f s, ratio %.3f\n",
+                        "after it %.2f s (deflate %.2f s, beside it the backup's removal, flush and rename of the "
+                        "restored copy %.2f s, then a wait of %.2f s), ratio %.3f\n",
                         last["backup"], gbakLast.backup, last["restore"], gbakLast.restore,
-                        last["engine, all steps"], worker.back() - last["engine, all steps"],
+                        last["engine, all steps"], worker.back() - last["engine, all steps"], last["deflate"],
+                        last["remove backup"] + last["flush restored"] + last["replace working copy"], last["wait"],
                         worker.back() / compaction.back());
             std::fflush(stdout);
         }
-        std::printf("phases of the command (medians; the deflate runs beside the restored copy's flush and the "
-                    "backup's removal; 'wait' is the time it then waits for them):\n");
+        std::printf("phases of the command (medians; the deflate runs beside the backup's removal, the restored "
+                    "copy's flush and its rename onto the working copy; 'wait' is the time it then waits for them):\n");
         for (const auto& [name, seconds] : phases)
             std::printf("  %-26s %.2f s\n", name.c_str(), median(seconds));
         const double w = median(worker), h = median(here), c = median(compaction);
