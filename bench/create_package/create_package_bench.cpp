@@ -137,8 +137,13 @@ double command(const QString& master, const QString& folder, bool prune, bool in
     return seconds;
 }
 
+struct ToolTimes {
+    double backup = 0, restore = 0, zip = 0;
+    double compaction() const { return backup + restore; }
+};
+
 // The compaction alone by the stock tool, then its package apart.
-std::pair<double, double> tools(const QString& master, const QString& folder, bool prune, bool withZip)
+ToolTimes tools(const QString& master, const QString& folder, bool prune, bool withZip)
 {
     prepare(master, folder, prune);
     const QString working = folder + QStringLiteral("/ZAVEZO10.E");
@@ -146,14 +151,18 @@ std::pair<double, double> tools(const QString& master, const QString& folder, bo
     const QString gbak = QStringLiteral(GBAK);
     QElapsedTimer timer;
     timer.start();
+    ToolTimes t;
     runProcess(gbak, {"-b", "-g", "-l", "-ig", "-user", "SYSDBA", working, backup});
+    t.backup = timer.nsecsElapsed() / 1e9;
+    timer.start();
     runProcess(gbak, {"-c", "-rep", "-o", "-user", "SYSDBA", backup, working});
-    const double compaction = timer.nsecsElapsed() / 1e9;
+    t.restore = timer.nsecsElapsed() / 1e9;
     if (!withZip)
-        return {compaction, 0.0};
+        return t;
     timer.start();
     runProcess(QStringLiteral("zip"), {"-1", "-q", "-j", folder + QStringLiteral("/QEN10LIC.ZIP"), working});
-    return {compaction, timer.nsecsElapsed() / 1e9};
+    t.zip = timer.nsecsElapsed() / 1e9;
+    return t;
 }
 
 double median(std::vector<double> v)
@@ -200,6 +209,8 @@ int main(int argc, char** argv)
     try {
         std::vector<double> worker, here, compaction, zip;
         std::map<std::string, std::vector<double>> phases;
+        Phases last;
+        ToolTimes gbakLast;
         for (int r = 0; r < repeat; ++r) {
             // Rotate which goes first, so none always meets a cold cache.
             for (int k = 0; k < 3; ++k) {
@@ -209,6 +220,7 @@ int main(int argc, char** argv)
                     worker.push_back(command(master, tmp.path() + "/worker", prune, true, p));
                     for (const auto& [name, seconds] : p)
                         phases[name].push_back(seconds);
+                    last = p;
                     break;
                 }
                 case 1: {
@@ -217,19 +229,27 @@ int main(int argc, char** argv)
                     break;
                 }
                 default: {
-                    const auto [c, z] = tools(master, tmp.path() + "/tools", prune, withZip);
-                    compaction.push_back(c);
-                    zip.push_back(z);
+                    gbakLast = tools(master, tmp.path() + "/tools", prune, withZip);
+                    compaction.push_back(gbakLast.compaction());
+                    zip.push_back(gbakLast.zip);
                 }
                 }
             }
             std::printf("round %d: command %.2f s (engine in this process %.2f s), gbak -b + gbak -c %.2f s, "
                         "zip -1 %.2f s\n",
                         r + 1, worker.back(), here.back(), compaction.back(), zip.back());
+            // The engine's steps against gbak's in the same round, and what the command adds after them.
+            std::printf("  backup %.2f s (gbak -b %.2f s), restore %.2f s (gbak -c %.2f s), engine's part %.2f s, "
+                        "after it %.2f s (deflate %.2f s, beside it the backup's removal, flush and rename of the "
+                        "restored copy %.2f s, then a wait of %.2f s), ratio %.3f\n",
+                        last["backup"], gbakLast.backup, last["restore"], gbakLast.restore,
+                        last["engine, all steps"], worker.back() - last["engine, all steps"], last["deflate"],
+                        last["remove backup"] + last["flush restored"] + last["replace working copy"], last["wait"],
+                        worker.back() / compaction.back());
             std::fflush(stdout);
         }
-        std::printf("phases of the command (medians; the deflate runs beside the restored copy's flush and the "
-                    "backup's removal; 'wait' is the time it then waits for them):\n");
+        std::printf("phases of the command (medians; the deflate runs beside the backup's removal, the restored "
+                    "copy's flush and its rename onto the working copy; 'wait' is the time it then waits for them):\n");
         for (const auto& [name, seconds] : phases)
             std::printf("  %-26s %.2f s\n", name.c_str(), median(seconds));
         const double w = median(worker), h = median(here), c = median(compaction);

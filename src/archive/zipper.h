@@ -37,7 +37,8 @@ public:
 
     // Bytes of the queued files read and written so far, of bytesTotal (their
     // sizes when save() began). Called at the start, then every few MiB, and
-    // with bytesDone == bytesTotal at the end. When an entry has to be written
+    // with bytesDone == bytesTotal at the end. By the first call every queued
+    // file is open and is read from there on: it may then be renamed. When an entry has to be written
     // again stored, bytesDone starts over from 0. What the handler throws ends
     // save() as a failure would.
     using ProgressHandler = std::function<void(qint64 bytesDone, qint64 bytesTotal)>;

@@ -96,10 +96,10 @@ void writeStored(zipFile zip, PackageOutput& output, SourceFile& source, const s
 
 } // namespace
 
-EntryOutcome writeEntry(zipFile zip, PackageOutput& output, const std::string& sourcePath, const std::string& entryName,
+EntryOutcome writeEntry(zipFile zip, PackageOutput& output, SourceFile& source, const std::string& entryName,
                         EntryMethod method, unsigned threads, const EntryProgress& progress)
 {
-    SourceFile source(sourcePath);
+    source.rewind();
     if (method == EntryMethod::Store) {
         writeStored(zip, output, source, entryName, progress);
         return EntryOutcome::Written;

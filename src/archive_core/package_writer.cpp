@@ -2,8 +2,11 @@
 
 #include "archive_core/entry_writer.h"
 #include "archive_core/package_output.h"
+#include "archive_core/source_file.h"
 
 #include <zip.h>
+
+#include <memory>
 
 namespace qen {
 
@@ -37,8 +40,13 @@ private:
 
 // One pass over the entries. False when an entry came out larger deflated:
 // it is then marked stored and the caller starts over.
+// The entries' files are opened on the first pass and read again from the same
+// open files on the next.
+using Sources = std::vector<std::unique_ptr<SourceFile>>;
+
 bool writeArchive(const std::string& path, const std::vector<PackageEntry>& entries, bool marker, unsigned threads,
-                  std::vector<bool>& stored, const PackageProgress& progress, std::uint64_t& total)
+                  std::vector<bool>& stored, Sources& sources, const PackageProgress& progress,
+                  std::uint64_t& total)
 {
     PackageOutput output(path);
     try {
@@ -50,6 +58,9 @@ bool writeArchive(const std::string& path, const std::vector<PackageEntry>& entr
         if (zip.get() == nullptr)
             throw output.failure();
 
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (!sources[i])
+                sources[i] = std::make_unique<SourceFile>(entries[i].path);
         if (progress)
             progress(0);
         std::uint64_t before = 0; // bytes of the entries already written
@@ -57,7 +68,7 @@ bool writeArchive(const std::string& path, const std::vector<PackageEntry>& entr
             const EntryMethod method = stored[i] ? EntryMethod::Store : EntryMethod::Deflate;
             std::uint64_t entryDone = 0;
             const EntryOutcome outcome =
-                writeEntry(zip.get(), output, entries[i].path, entries[i].name, method, threads,
+                writeEntry(zip.get(), output, *sources[i], entries[i].name, method, threads,
                            [&](std::uint64_t done) {
                                entryDone = done;
                                if (progress)
@@ -94,8 +105,9 @@ std::uint64_t writePackage(const std::string& path, const std::vector<PackageEnt
                            unsigned threads, const PackageProgress& progress)
 {
     std::vector<bool> stored(entries.size(), false);
+    Sources sources(entries.size());
     std::uint64_t total = 0;
-    while (!writeArchive(path, entries, splitMarker, threads, stored, progress, total)) {
+    while (!writeArchive(path, entries, splitMarker, threads, stored, sources, progress, total)) {
     }
     return total;
 }

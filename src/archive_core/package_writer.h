@@ -15,7 +15,9 @@ struct PackageEntry {
 
 // Bytes of the entries' files read and written so far: 0 when a pass over them
 // begins, then after each piece. When an entry has to be written again stored,
-// a new pass begins from 0.
+// a new pass begins from 0. Every entry's file is open by the first 0 and read
+// from that open file to the end, so from then on a file may take another name
+// (or lose its own) without changing what is written.
 using PackageProgress = std::function<void(std::uint64_t bytesDone)>;
 
 // Writes a whole package over the file at path (created or emptied): each entry

@@ -37,6 +37,12 @@ size_t SourceFile::read(unsigned char* buffer, size_t capacity)
     return got;
 }
 
+void SourceFile::rewind()
+{
+    if (const std::error_code error = file_.seek(0, platform::File::Origin::Begin))
+        throwReadFailure(path_, error);
+}
+
 void SourceFile::check(const std::string& path)
 {
     SourceFile probe(path);

@@ -24,6 +24,8 @@ public:
 
     // Fills the buffer unless the end comes first; 0 only at the end.
     size_t read(unsigned char* buffer, size_t capacity); // throws
+    // Back to the start, for another pass over the same file.
+    void rewind(); // throws
 
     // The same checks as opening, without keeping the file open.
     static void check(const std::string& path); // throws

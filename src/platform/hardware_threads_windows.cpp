@@ -21,4 +21,7 @@ unsigned hardwareThreads()
     return std::max(threads, 1u);
 }
 
+// Not measured on Windows: left to the system's scheduler there.
+void keepToThisProcessor() {}
+
 } // namespace qen::platform

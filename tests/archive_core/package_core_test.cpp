@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,8 +115,16 @@ TEST(PackageCore, EntriesAsTheyMustBeAndTheRecordsReadBack)
         for (unsigned threads : {1u, 4u}) {
             const std::string package = dir.file("gói " + std::to_string(threads) + ".ZIP");
             std::vector<std::uint64_t> progress;
+            // The file takes another name once the writer has it open, as
+            // "4. Tạo file" renames the copy it packs; a second, stored pass too.
+            const std::string moved = source + ".moved";
             const std::uint64_t total = writePackage(package, {{source, "ZAVEZO10.E"}}, c.marker, threads,
-                                                     [&](std::uint64_t done) { progress.push_back(done); });
+                                                     [&](std::uint64_t done) {
+                                                         if (progress.empty())
+                                                             std::filesystem::rename(source, moved);
+                                                         progress.push_back(done);
+                                                     });
+            std::filesystem::rename(moved, source);
             EXPECT_EQ(total, c.data.size());
             ASSERT_FALSE(progress.empty());
             EXPECT_EQ(progress.front(), 0u);

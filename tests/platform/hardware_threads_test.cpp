@@ -4,6 +4,8 @@
 
 #include <sched.h>
 
+#include <thread>
+
 namespace qen::platform {
 namespace {
 
@@ -22,6 +24,28 @@ TEST(HardwareThreads, FollowsTheProcessorsTheProcessMayUse)
     const unsigned bound = hardwareThreads();
     ::sched_setaffinity(0, sizeof saved, &saved);
     EXPECT_EQ(bound, 1u);
+}
+
+// On a thread of its own, so that the test process keeps its processors.
+TEST(HardwareThreads, KeptToThisProcessorWithTheThreadsStartedAfter)
+{
+    int kept = -1;
+    int allowed = 0;
+    int inherited = 0;
+    std::thread([&] {
+        keepToThisProcessor();
+        kept = ::sched_getcpu();
+        cpu_set_t now;
+        if (::sched_getaffinity(0, sizeof now, &now) == 0)
+            allowed = CPU_COUNT(&now);
+        std::thread([&] {
+            cpu_set_t child;
+            if (::sched_getaffinity(0, sizeof child, &child) == 0 && CPU_COUNT(&child) == 1 && CPU_ISSET(kept, &child))
+                inherited = 1;
+        }).join();
+    }).join();
+    EXPECT_EQ(allowed, 1);
+    EXPECT_EQ(inherited, 1) << "a thread started afterwards runs elsewhere";
 }
 
 } // namespace

@@ -23,9 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <optional>
 #include <system_error>
 
@@ -148,6 +151,7 @@ bool CreatePackageCommand::release()
 
     // The engine must have the working copy alone; what was typed into the
     // list goes into it first.
+    const Phase timed(c_.phases, "close the list");
     working_ = c_.result.workingCopy();
     c_.units.checkBrowseMode();
     if (!c_.connection.connected() || c_.connection.database() != working_) {
@@ -182,50 +186,72 @@ CommandOutcome CreatePackageCommand::makePackage()
     }
 
     // The restored copy goes to the device while it is deflated: checked and
-    // closed by now, it changes no more. It takes the working copy's name
-    // only once it is on the device, and the package its own only once the
-    // working copy is the one it holds. The backup is of no more use: the
+    // closed by now, it changes no more. The backup is of no more use: the
     // working copy is untouched until that copy replaces it. It goes first,
     // so that the flush's wait for the file system's journal takes in the
-    // freeing of its blocks here, beside the deflate, and not later.
+    // freeing of its blocks here, beside the deflate, and not later. Once on
+    // the device, the restored copy takes the working copy's name, still
+    // beside the deflate, which reads it from the file it opened. The package
+    // takes its own name only after that.
     const QString partial = c_.result.file(kPartialPackageName);
-    std::atomic<bool> flushFailed{false};
-    std::future<std::optional<Error>> flushed = std::async(std::launch::async, [&]() -> std::optional<Error> {
-        {
-            const Phase timed(c_.phases, "remove backup");
-            if (exists(backup_) && exists(working_))
-                QFile::remove(backup_);
-        }
-        try {
-            const Phase timed(c_.phases, "flush restored");
-            flushWithProgress(restored_, false);
-        } catch (const Error& e) {
-            flushFailed = true;
-            return e;
-        }
-        return std::nullopt;
+    std::atomic<bool> stop{false};
+    std::latch deflateHasIt(1); // the restored copy is open in the deflate, or the deflate is over
+    std::future<CopyOutcome> copied = std::async(std::launch::async, [&] {
+        const CopyOutcome outcome = putRestoredInPlace(deflateHasIt);
+        stop = outcome.failed != CopyOutcome::Failed::No;
+        return outcome;
     });
+    bool released = false;
+    const auto release = [&] {
+        if (!released) {
+            released = true;
+            deflateHasIt.count_down();
+        }
+    };
+    const auto releaseOnEveryWayOut = qScopeGuard(release); // before the thread is waited for
     std::optional<Error> packFailed;
     try {
-        deflate(partial, flushFailed);
+        deflate(partial, stop, release);
     } catch (const Error& e) {
         packFailed = e;
     }
-    if (const std::optional<Error> error = waitFor(flushed); error || packFailed) {
+    release();
+    const CopyOutcome copy = waitFor(copied);
+    if (copy.failed != CopyOutcome::Failed::No || packFailed) {
         QFile::remove(partial);
-        QFile::remove(restored_);
         removeStalePackage();
-        const Error& why = error ? *error : *packFailed;
-        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(why.text(), working_));
-        throw why;
     }
-    if (const Phase timed(c_.phases, "replace working copy"); !replaceWorkingCopy(false)) {
-        QFile::remove(partial);
+    switch (copy.failed) {
+    case CopyOutcome::Failed::Flush:
+        QFile::remove(restored_);
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(copy.error->text(), working_));
+        throw *copy.error;
+    case CopyOutcome::Failed::Rename:
+        notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2: %3. Dữ liệu vẫn nằm nguyên trong %1")
+                    .arg(working_, restored_, copy.why));
         return outcome_;
+    case CopyOutcome::Failed::Folder:
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2").arg(copy.error->text(), working_));
+        throw *copy.error;
+    case CopyOutcome::Failed::No:
+        break;
+    }
+    if (packFailed) {
+        // The compacted copy is the working copy by now, on the device.
+        notMade(QStringLiteral("%1. Dữ liệu nằm trong %2").arg(packFailed->text(), working_));
+        throw *packFailed;
     }
     try {
-        const Phase timed(c_.phases, "flush and rename package");
-        flushWithProgress(partial, true);
+        // Its records read back while it goes to the device.
+        const Phase timed(c_.phases, "read back, flush and rename package");
+        std::future<void> readBack = std::async(std::launch::async, [&] { checkPackage(partial, kDatabaseFileName); });
+        try {
+            flushWithProgress(partial, true);
+        } catch (const Error&) {
+            readBack.wait();
+            throw;
+        }
+        readBack.get();
         renameDurably(partial, package);
     } catch (const Error& e) {
         QFile::remove(partial);
@@ -324,6 +350,36 @@ void CreatePackageCommand::flushRestored()
     }
 }
 
+// The backup's removal, the restored copy's flush, then its rename onto the
+// working copy and the folder's flush, once `deflateHasIt`. Nothing is logged
+// here: the deflate's lines may still come, and the failure's line must be last.
+CreatePackageCommand::CopyOutcome CreatePackageCommand::putRestoredInPlace(std::latch& deflateHasIt)
+{
+    using Failed = CopyOutcome::Failed;
+    {
+        const Phase timed(c_.phases, "remove backup");
+        if (exists(backup_) && exists(working_))
+            QFile::remove(backup_);
+    }
+    try {
+        const Phase timed(c_.phases, "flush restored");
+        flushWithProgress(restored_, false);
+    } catch (const Error& e) {
+        return {Failed::Flush, e, {}};
+    }
+    deflateHasIt.wait();
+    const Phase timed(c_.phases, "replace working copy");
+    // Onto the working copy, which is there: Windows' rename would refuse.
+    if (const std::error_code error = platform::replaceFile(restored_.toStdString(), working_.toStdString()))
+        return {Failed::Rename, std::nullopt, QString::fromStdString(platform::systemText(error))};
+    try {
+        flushFolder(QFileInfo(working_).absolutePath()); // the compacted copy's new name
+    } catch (const Error& e) {
+        return {Failed::Folder, e, {}};
+    }
+    return {};
+}
+
 // `backupKept`: the backup is still there to be named.
 bool CreatePackageCommand::replaceWorkingCopy(bool backupKept)
 {
@@ -345,15 +401,19 @@ bool CreatePackageCommand::replaceWorkingCopy(bool backupKept)
     return true;
 }
 
-// Under its temporary name, read back; `stop` set ends it as a failure.
-void CreatePackageCommand::deflate(const QString& partial, const std::atomic<bool>& stop)
+// Under its temporary name; `stop` set ends it as a failure. `opened` is
+// called once the restored copy is open in the zipper, which reads it from
+// that open file to the end.
+void CreatePackageCommand::deflate(const QString& partial, const std::atomic<bool>& stop,
+                                   const std::function<void()>& opened)
 {
-    const Phase timed(c_.phases, "deflate and read back");
+    const Phase timed(c_.phases, "deflate");
     ProgressLines lines(log_, QStringLiteral("Đã nén %1%..."));
     try {
         QFile::remove(partial);
         c_.zipper.setFileName(partial);
         c_.zipper.setProgressHandler([&](qint64 done, qint64 total) {
+            opened();
             if (stop)
                 throw Error(QStringLiteral("dừng vì không ghi được bản đã nén gọn xuống thiết bị"));
             if (c_.monitor)
@@ -367,7 +427,6 @@ void CreatePackageCommand::deflate(const QString& partial, const std::atomic<boo
         c_.zipper.save();
         c_.zipper.close();
         c_.zipper.setProgressHandler({});
-        checkPackage(partial, kDatabaseFileName);
     } catch (const Error&) {
         c_.zipper.close();
         c_.zipper.setProgressHandler({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/command_outcome.h"
+#include "common/errors.h"
 #include "common/log_sink.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <latch>
 #include <mutex>
+#include <optional>
 
 namespace qen {
 
@@ -30,9 +33,9 @@ class Zipper;
 // until that copy replaces it, holds the data meanwhile); and
 // every failure ends the log with a line saying that no package was made and
 // which file holds the data. The restored copy is deflated while it goes to
-// the device; the package is written under a temporary name, read back,
-// flushed and renamed into place only after the working copy is the one it
-// holds. "Đã thực hiện xong!" is written only once the package, the compacted
+// the device and takes the working copy's name; the package is written under
+// a temporary name, read back, flushed and renamed into place only after the
+// working copy is the one it holds. "Đã thực hiện xong!" is written only once the package, the compacted
 // working copy and the folder's names are on the device and the backup is
 // gone, and the outcome is then Made.
 //
@@ -75,7 +78,14 @@ private:
     bool compact();
     void flushRestored();
     bool replaceWorkingCopy(bool backupKept);
-    void deflate(const QString& partial, const std::atomic<bool>& stop);
+    // What became of the restored copy beside the deflate.
+    struct CopyOutcome {
+        enum class Failed { No, Flush, Rename, Folder } failed = Failed::No;
+        std::optional<Error> error; // of Flush and Folder
+        QString why;                // the system's words, of Rename
+    };
+    CopyOutcome putRestoredInPlace(std::latch& deflateHasIt);
+    void deflate(const QString& partial, const std::atomic<bool>& stop, const std::function<void()>& opened);
     void flushWithProgress(const QString& file, bool pulse);
     void notMade(const QString& why);
     void removeStalePackage();

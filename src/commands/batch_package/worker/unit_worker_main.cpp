@@ -20,6 +20,7 @@
 #include "common/work_monitor.h"
 
 #include "platform/child_process.h"
+#include "platform/hardware_threads.h"
 #include "platform/system_error_text.h"
 
 #include <QElapsedTimer>
@@ -169,6 +170,13 @@ int main()
         return kBadJob;
     }
     endWithTheBatch(channels.job);
+    if (compaction) {
+        // The engine's threads hand each page of a restore to one another: on
+        // one processor that costs no wake-up of another (a 765 MB restore in
+        // 0.6 s instead of 3 s on a 15-thread machine). "4. Tạo file" runs
+        // one such worker; the batch's workers are left to the scheduler.
+        qen::platform::keepToThisProcessor();
+    }
 
     try {
         // The same engine bytes as the program's, carried the same way.
@@ -197,6 +205,8 @@ int main()
             });
     } catch (const std::exception& e) {
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
+        if (compaction)
+            std::_Exit(kFailed); // as after a made compaction: the engine's shutdown may race its own threads
         return kFailed;
     }
     reply.write(qen::unit_reply::done());
