@@ -480,7 +480,12 @@ TEST_F(BatchPackageTest, AnAnswerOutOfFormFailsTheUnitAndLeavesNothing)
         QString script; // the real worker's answer, spoilt
         QString logged;
     } cases[] = {
-        {"last line cut", QStringLiteral("\"%1\" | head -c -1").arg(real), QStringLiteral("dòng cuối bị cắt")},
+        // Cut as it goes by: a worker that said done waits for its next job
+        // or the end of its jobs, so a filter waiting for its end would hang.
+        {"last line cut",
+         QStringLiteral("\"%1\" | while IFS= read -r l; do [ \"$l\" = done ] && printf don && exit; echo \"$l\"; done")
+             .arg(real),
+         QStringLiteral("dòng cuối bị cắt")},
         {"cut short", QStringLiteral("\"%1\" | head -n 1").arg(real), QStringLiteral("mà không báo kết quả")},
         {"unknown last line", QStringLiteral("\"%1\" | sed 's/^done$/xong/'").arg(real),
          QStringLiteral("không đúng dạng (dòng")},
