@@ -64,7 +64,6 @@ UnitJobStream::UnitJobStream(const platform::UniqueHandle& channel, int goneCode
 std::optional<JobFields> UnitJobStream::next(int deadlineMs)
 {
     std::unique_lock lock(s_->mutex);
-    s_->busy = false;
     const bool came = s_->changed.wait_for(lock, std::chrono::milliseconds(deadlineMs),
                                            [this] { return s_->job || s_->error || s_->ended; });
     if (s_->job) {

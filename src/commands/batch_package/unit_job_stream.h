@@ -25,8 +25,8 @@ public:
     UnitJobStream(const UnitJobStream&) = delete;
     UnitJobStream& operator=(const UnitJobStream&) = delete;
 
-    // The next job, once whole; the worker is busy with it from then until
-    // idle(). Nothing when the channel ended between two jobs. Throws
+    // The next job, once whole; the worker is busy with it from the moment
+    // it is whole until idle(), which must come before the next call. Nothing when the channel ended between two jobs. Throws
     // qen::Error (badJobText) for a job out of form or too long, one that
     // has not come whole in time, or a channel that ended inside one.
     std::optional<JobFields> next(int deadlineMs);
