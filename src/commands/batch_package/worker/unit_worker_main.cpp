@@ -22,15 +22,12 @@
 #include "common/work_monitor.h"
 
 #include "platform/child_process.h"
-#include "platform/system_error_text.h"
 
 #include <QElapsedTimer>
 
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace {
 
