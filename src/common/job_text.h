@@ -51,6 +51,8 @@ public:
     explicit JobTextReader(qsizetype limit = kDefaultLimit) : limit_(limit) {}
     void feed(const char* data, qsizetype size);
     bool whole() const { return whole_; }
+    // Some of a job has come.
+    bool started() const { return !text_.isEmpty(); }
     // The job, once whole; throws qen::Error when out of form: an unknown
     // first line, a key twice, a key or value not in form (a bad or trailing
     // "%", characters that need encoding, bytes that are no UTF-8, a NUL).

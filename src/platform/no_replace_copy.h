@@ -41,8 +41,15 @@ struct CopyResult {
 // piece, says how far it really is on a slow device and the flush at the end is
 // short; progress(total, total) says that only that flush is left. It may
 // throw: the temporary file is removed and the exception goes on.
+//
+// A throwaway copy (one a batch starts a unit from in its scratch folder, which
+// a killed run leaves to the next run to remove) is not sent to the device,
+// neither as it goes nor at the end, nor its folder: it is read back at once
+// from the system's cache, and what is built from it is flushed on its own.
 using CopyProgress = std::function<void(std::int64_t done, std::int64_t total)>;
-CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress = {});
+enum class CopyDurability { OnDevice, Throwaway };
+CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress = {},
+                             CopyDurability durability = CopyDurability::OnDevice);
 
 // The name part of a temporary copy, for tests and for what a killed run leaves.
 inline constexpr char kCopyingSuffix[] = ".copying-";

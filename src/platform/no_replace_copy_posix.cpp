@@ -31,11 +31,14 @@ constexpr size_t kChunkBytes = size_t(16) << 20;
 // the end is short. A file system that cannot do this leaves it all to the flush.
 class Writeback {
 public:
-    explicit Writeback(int fd) : fd_(fd) {}
+    // Without `toDevice`, only what is written is counted.
+    Writeback(int fd, bool toDevice) : fd_(fd), toDevice_(toDevice) {}
     // Everything before `end` is written to the file; returns how much of it
     // is known to be on the device.
     off_t advance(off_t end)
     {
+        if (!toDevice_)
+            return end;
         if (end <= started_)
             return onDevice_;
         ::sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
@@ -50,15 +53,16 @@ public:
 
 private:
     int fd_;
+    bool toDevice_;
     off_t started_ = 0;
     off_t onDevice_ = 0;
 };
 
 // In-kernel copy first; plain read/write where the file system refuses it.
 CopyResult copyContent(int in, int out, off_t size, const std::string& from, const std::string& temp,
-                       const CopyProgress& progress)
+                       const CopyProgress& progress, bool toDevice)
 {
-    Writeback writeback(out);
+    Writeback writeback(out, toDevice);
     const auto wrote = [&](off_t end) {
         const off_t onDevice = writeback.advance(end);
         if (progress)
@@ -181,8 +185,10 @@ void removeOrphanedCopies(const std::string& target)
 
 } // namespace
 
-CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress)
+CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress,
+                             CopyDurability durability)
 {
+    const bool toDevice = durability == CopyDurability::OnDevice;
     UniqueHandle in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (!in.valid())
         return missing(errno) ? CopyResult{} : CopyResult::failed(CopyResult::Step::Read, from, lastSystemError());
@@ -211,7 +217,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
 
     CopyResult result;
     try {
-        result = copyContent(in.fd(), out.fd(), st.st_size, from, temp, progress);
+        result = copyContent(in.fd(), out.fd(), st.st_size, from, temp, progress, toDevice);
         if (result.outcome == CopyResult::Outcome::Copied && progress)
             progress(st.st_size, st.st_size);
     } catch (...) {
@@ -221,7 +227,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     // On the device before it takes its name, and the name after it took it:
     // the list opens on it next and the operator works on it from then on.
     // It stays open, and so locked, until it has its name.
-    if (result.outcome == CopyResult::Outcome::Copied) {
+    if (result.outcome == CopyResult::Outcome::Copied && toDevice) {
         while (::fsync(out.fd()) != 0) {
             if (errno != EINTR) {
                 result = CopyResult::failed(CopyResult::Step::Flush, temp, lastSystemError());
@@ -244,7 +250,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         result = CopyResult::failed(CopyResult::Step::Write, to, lastSystemError());
         ::unlink(to.c_str());
     }
-    if (result.outcome == CopyResult::Outcome::Copied) {
+    if (result.outcome == CopyResult::Outcome::Copied && toDevice) {
         if (const std::error_code error = flushFolder(folderOf(to))) {
             // A name that may not outlast a power loss is no working copy to build on.
             result = CopyResult::failed(CopyResult::Step::Flush, folderOf(to), error);

@@ -134,8 +134,10 @@ HANDLE createTemporary(const std::string& to, std::string& temp)
 
 } // namespace
 
-CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress)
+CopyResult copyFileNoReplace(const std::string& from, const std::string& to, const CopyProgress& progress,
+                             CopyDurability durability)
 {
+    const bool toDevice = durability == CopyDurability::OnDevice;
     Handle in(::CreateFileW(wideText(from).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.valid()) {
@@ -167,7 +169,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         ::DeleteFileW(wideText(temp).c_str());
         throw;
     }
-    if (result.outcome == CopyResult::Outcome::Copied) {
+    if (result.outcome == CopyResult::Outcome::Copied && toDevice) {
         if (::FlushFileBuffers(out.get()))
             notifyFlushed(Flushed::File, temp);
         else
@@ -181,7 +183,7 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
     if (result.outcome == CopyResult::Outcome::Copied) {
         // Without MOVEFILE_REPLACE_EXISTING a file of that name stays; write-through
         // returns once the new name is on the device.
-        if (!::MoveFileExW(wideText(temp).c_str(), wideText(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        if (!::MoveFileExW(wideText(temp).c_str(), wideText(to).c_str(), toDevice ? MOVEFILE_WRITE_THROUGH : 0)) {
             const DWORD error = ::GetLastError();
             result = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
                          ? CopyResult::finished(CopyResult::Outcome::TargetExists)
@@ -192,6 +194,8 @@ CopyResult copyFileNoReplace(const std::string& from, const std::string& to, con
         ::DeleteFileW(wideText(temp).c_str());
         return result;
     }
+    if (!toDevice)
+        return result;
     if (const std::error_code error = flushFolder(folderOf(to)))
         return CopyResult::failed(CopyResult::Step::Flush, folderOf(to), error);
     return result;

@@ -81,6 +81,30 @@ TEST(NoReplaceCopy, CopiesOnceFlushedBeforeItsNameOrphansGoLiveCopiesStay)
     EXPECT_EQ(namesIn(folder), (std::vector<std::string> {"ZAVEZO10.E", "ZAVEZO10.E.copying-XyZ789"}));
 }
 
+// A throwaway copy (what a batch's unit starts from) is whole and takes its
+// name as any copy, replacing nothing, but nothing of it is flushed.
+TEST(NoReplaceCopy, AThrowawayCopyIsNotFlushed)
+{
+    ScratchFolder dir;
+    const std::string from = dir.file("ZAVEZO10.E");
+    const std::string to = dir.file("bản sao");
+    const std::string bytes = masterBytes((3 << 20) + 17);
+    test::writeBytes(from, bytes);
+    int flushes = 0;
+    std::int64_t lastDone = 0;
+    setFlushObserver([&](Flushed, const std::string&) { ++flushes; });
+    const CopyResult result = copyFileNoReplace(
+        from, to, [&](std::int64_t done, std::int64_t) { lastDone = done; }, CopyDurability::Throwaway);
+    const CopyResult again = copyFileNoReplace(from, to, {}, CopyDurability::Throwaway);
+    setFlushObserver({});
+    ASSERT_EQ(result.outcome, CopyResult::Outcome::Copied) << result.error.message();
+    EXPECT_EQ(test::readBytes(to), bytes);
+    EXPECT_EQ(lastDone, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(flushes, 0);
+    EXPECT_EQ(again.outcome, CopyResult::Outcome::TargetExists);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"ZAVEZO10.E", "bản sao"}));
+}
+
 TEST(NoReplaceCopy, NothingIsReplacedAndNothingLeftBehind)
 {
     ScratchFolder dir;

@@ -404,9 +404,11 @@ void BatchPackageCommand::stopIfQuiet(UnitWorkerProcess& worker) const
         worker.kill(QStringLiteral("tiến trình con không báo gì trong %1 giây, đã dừng nó").arg(c_.quietLimitSeconds));
 }
 
+// A worker and its current job; one whose unit said done waits for the next
+// job, and the unit counts as made once it gets one or the worker ends well.
 struct BatchPackageCommand::Running {
     int k = -1;     // the unit's row, or
-    int group = -1; // the group copy's index
+    int group = -1; // the group copy's index; neither: no job, the worker ends
     std::optional<platform::FileIdentity> staging; // of a unit's staging folder
     std::unique_ptr<UnitWorkerProcess> process;
     bool stopped = false; // killed once the stop's grace was over: not done, not failed
@@ -422,6 +424,12 @@ struct BatchPackageCommand::Group {
     QString folder;
     std::vector<std::int64_t> tts;
     State state = State::Waiting;
+};
+
+struct BatchPackageCommand::NextJob {
+    int k = -1;     // the unit's row, or
+    int group = -1; // the group copy's index
+    QString from;   // where the unit starts from
 };
 
 // Groups of about the square root of the units: each group copy then costs
@@ -449,9 +457,10 @@ std::vector<BatchPackageCommand::Group> BatchPackageCommand::groupsOf(const std:
     return groups;
 }
 
-// Workers take the group copies first, then the units in order, one process
-// each, so many at a time; this thread waits on their pipes, writes the lines
-// and keeps the monitor going. Esc lets the work under way end and starts no other.
+// Workers take the group copies first, then the units in order, each worker
+// one job after another in its process, so many at a time; this thread waits
+// on their pipes, writes the lines and keeps the monitor going. Esc lets the
+// work under way end and starts no other.
 void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Source& source, unsigned zipThreads)
 {
     std::vector<Group> groups = groupsOf(todoRows, source);
@@ -459,27 +468,50 @@ void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Sour
     size_t nextGroup = 0;
     size_t next = 0;
     size_t inGroup = 0; // the group of the next unit
+    // The next job, in order, once it can start: a unit waits for its group's
+    // copy, and starts from it once made.
+    const auto nextJob = [&](NextJob& job) {
+        if (nextGroup < groups.size()) {
+            job.group = static_cast<int>(nextGroup++);
+            return true;
+        }
+        if (next >= todoRows.size())
+            return false;
+        while (inGroup < groups.size() && next >= groups[inGroup].end)
+            ++inGroup;
+        job.from = source.folderText;
+        if (inGroup < groups.size()) {
+            if (groups[inGroup].state == Group::State::Making)
+                return false; // its copy comes first
+            if (groups[inGroup].state == Group::State::Ready)
+                job.from = groups[inGroup].folder;
+        }
+        job.k = todoRows[next++];
+        return true;
+    };
     bool stop = c_.monitor.stopRequested();
     QElapsedTimer stoppedFor;
     for (;;) {
-        while (!stop && running.size() < out_.workers) {
-            if (nextGroup < groups.size()) {
-                startGroup(static_cast<int>(nextGroup++), groups, source, zipThreads, running);
-                continue;
-            }
-            if (next >= todoRows.size())
+        while (!stop) {
+            // A worker waiting for a job takes it before a new one starts.
+            const auto waiting = std::find_if(running.begin(), running.end(),
+                                              [](const Running& r) { return r.process->waitsForJob(); });
+            if (waiting == running.end() && running.size() >= out_.workers)
                 break;
-            while (inGroup < groups.size() && next >= groups[inGroup].end)
-                ++inGroup;
-            QString from = source.folderText;
-            if (inGroup < groups.size()) {
-                if (groups[inGroup].state == Group::State::Making)
-                    break; // its copy comes first
-                if (groups[inGroup].state == Group::State::Ready)
-                    from = groups[inGroup].folder;
-            }
-            start(todoRows[next++], from, zipThreads, running);
+            NextJob job;
+            if (!nextJob(job))
+                break;
+            if (waiting != running.end())
+                handOn(*waiting, job, groups, source, zipThreads);
+            else if (job.group >= 0)
+                startGroup(job.group, groups, source, zipThreads, running);
+            else
+                start(job.k, job.from, zipThreads, running);
         }
+        // Nothing for them now: they end, and a unit's result waits for that end.
+        for (Running& r : running)
+            if (r.process->waitsForJob())
+                r.process->endJobs();
         if (running.empty())
             break;
         waitForWorkers(running, groups);
@@ -498,23 +530,45 @@ void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Sour
     }
 }
 
-void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running)
+UnitJob BatchPackageCommand::unitJob(int k, const QString& sourceFolder, unsigned zipThreads) const
 {
     const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
-    const UnitJob job{tt,
-                      sourceFolder,
-                      c_.source.text(),
-                      scratchFolder() + u'/' + unitFolderName(tt),
-                      unitFolder(tt),
-                      c_.connectionPassword,
-                      c_.scriptPassword,
-                      zipThreads};
-    // Made here, so that the folder it becomes is known for the batch's own.
-    std::optional<platform::FileIdentity> staging;
-    if (QDir().mkpath(job.stagingFolder))
-        staging = platform::fileIdentity(QFile::encodeName(job.stagingFolder).toStdString());
+    return {tt,
+            sourceFolder,
+            c_.source.text(),
+            scratchFolder() + u'/' + unitFolderName(tt),
+            unitFolder(tt),
+            c_.connectionPassword,
+            c_.scriptPassword,
+            zipThreads};
+}
+
+UnitJob BatchPackageCommand::groupJob(const Group& group, const Source& source, unsigned zipThreads) const
+{
+    return {0,           source.folderText, c_.source.text(), group.folder, QString(),
+            c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
+}
+
+namespace {
+
+// Made by the batch, so that the folder it becomes is known for the batch's own.
+std::optional<platform::FileIdentity> stagingFor(const UnitJob& job)
+{
+    if (!QDir().mkpath(job.stagingFolder))
+        return std::nullopt;
+    return platform::fileIdentity(QFile::encodeName(job.stagingFolder).toStdString());
+}
+
+} // namespace
+
+void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running)
+{
+    const UnitJob job = unitJob(k, sourceFolder, zipThreads);
+    const std::optional<platform::FileIdentity> staging = stagingFor(job);
     try {
-        running.push_back({k, -1, staging, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+        running.push_back({k, -1, staging,
+                           std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job),
+                                                               UnitWorkerProcess::Jobs::Many)});
     } catch (const Error& e) {
         finish(k, {false, e.text()});
     }
@@ -524,14 +578,35 @@ void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const So
                                      std::vector<Running>& running)
 {
     Group& group = groups[static_cast<size_t>(g)];
-    const UnitJob job{0,           source.folderText, c_.source.text(), group.folder, QString(),
-                      c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
     group.state = Group::State::Making;
     try {
-        running.push_back({-1, g, std::nullopt, std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job))});
+        running.push_back({-1, g, std::nullopt,
+                           std::make_unique<UnitWorkerProcess>(c_.workerProgram,
+                                                               encodeUnitJob(groupJob(group, source, zipThreads)),
+                                                               UnitWorkerProcess::Jobs::Many)});
     } catch (const Error&) {
         group.state = Group::State::Failed;
     }
+}
+
+// The worker said its unit is done and takes the next job: the unit is made.
+void BatchPackageCommand::handOn(Running& worker, const NextJob& job, std::vector<Group>& groups, const Source& source,
+                                 unsigned zipThreads)
+{
+    if (worker.k >= 0)
+        finish(worker.k, {true, QString()});
+    worker.k = job.k;
+    worker.group = job.group;
+    worker.staging.reset();
+    UnitJob next;
+    if (job.group >= 0) {
+        groups[static_cast<size_t>(job.group)].state = Group::State::Making;
+        next = groupJob(groups[static_cast<size_t>(job.group)], source, zipThreads);
+    } else {
+        next = unitJob(job.k, job.from, zipThreads);
+        worker.staging = stagingFor(next);
+    }
+    worker.process->sendNext(encodeUnitJob(next));
 }
 
 // Until something happened, or the time to look at the monitor has come;
@@ -545,6 +620,11 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
     for (auto it = running.begin(); it != running.end();) {
         UnitWorkerProcess& p = *it->process;
         stopIfQuiet(p);
+        if (it->group >= 0 && p.waitsForJob()) {
+            // Made and checked: its units may start from it while its worker takes another job.
+            groups[static_cast<size_t>(it->group)].state = Group::State::Ready;
+            it->group = -1;
+        }
         if (!p.over()) {
             ++it;
             continue;
@@ -560,7 +640,7 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
                                                  .arg(it->group + 1)
                                                  .arg(p.why())));
             }
-        } else {
+        } else if (it->k >= 0) {
             const std::int64_t tt = c_.units[static_cast<size_t>(it->k)].tt;
             if (!p.made() && !p.failedInForm() && it->staging)
                 takeBackMadeFolder(unitFolder(tt), *it->staging);

@@ -28,12 +28,14 @@ class WorkMonitor;
 // The master is copied once into a scratch folder inside the result folder,
 // cut down to the given units in one transaction and compacted; each unit is
 // then made from that small copy, so a unit costs what its package holds, not
-// what the master holds. Every copy is made by a worker process of its own
-// (qen10lic-unit-worker), side by side: the embedded engine runs only about
+// what the master holds. Every copy is made by a worker process
+// (qen10lic-unit-worker), many side by side: the embedded engine runs only about
 // two backups or restores at once inside one process, however many threads
 // start them. With many units (groupAbove), workers first make group copies of
 // the scratch copy, each cut down to about the square root of the units, and
-// each unit starts from its group's copy. Deleting other units first is the
+// each unit starts from its group's copy. A worker makes one copy or unit
+// after another in its one process, as long as there are jobs for it: one
+// start of the process and its engine for many units. Deleting other units first is the
 // same as deleting them with the unit's own "3.1" only while a deletion does
 // nothing but remove its row: a DMDV with triggers takes the plain way, from
 // the master for every unit, and the log says so.
@@ -127,6 +129,7 @@ private:
     };
     struct Running;
     struct Group;
+    struct NextJob;
     void check() const;
     std::vector<int> sortOut();
     Source prepareSource(const std::vector<int>& todoRows);
@@ -138,7 +141,11 @@ private:
     QString firstUnitFolder() const;
     bool roomFor(std::int64_t needed, int units);
     std::vector<Group> groupsOf(const std::vector<int>& todoRows, const Source& source) const;
+    UnitJob unitJob(int k, const QString& sourceFolder, unsigned zipThreads) const;
+    UnitJob groupJob(const Group& group, const Source& source, unsigned zipThreads) const;
     void start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running);
+    void handOn(Running& worker, const NextJob& job, std::vector<Group>& groups, const Source& source,
+                unsigned zipThreads);
     void startGroup(int g, std::vector<Group>& groups, const Source& source, unsigned zipThreads,
                     std::vector<Running>& running);
     void waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups);

@@ -73,6 +73,15 @@ void UnitReplyReader::end()
         malformed(QStringLiteral("dòng cuối bị cắt"));
 }
 
+bool UnitReplyReader::nextAnswer()
+{
+    if (state_ != State::Done || ended_)
+        return false;
+    state_ = State::Working;
+    notes_.clear();
+    return true;
+}
+
 void UnitReplyReader::line(const QByteArray& text)
 {
     ++lines_;

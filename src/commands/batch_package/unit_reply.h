@@ -15,7 +15,9 @@ namespace qen {
 //   log <text>               a line for the operator's log, percent-encoded
 //   done                     last: the unit's folder is made and in place
 //   failed <text>            last: why not, percent-encoded; nothing left behind
-// and nothing after the last line.
+// and nothing after the last line. A worker that has said done may be given
+// another job: its answer to that one follows in the same form, without the
+// first line; after failed it only ends.
 namespace unit_reply {
 QByteArray hello();
 QByteArray alive();
@@ -36,6 +38,9 @@ public:
     bool feed(const char* data, qsizetype size);
     // The worker's output has ended; an answer without its last line stays Working.
     void end();
+    // Done, and another job has gone to the worker: what it says next is
+    // that job's answer. False in any other state.
+    bool nextAnswer();
 
     State state() const { return state_; }
     bool ended() const { return ended_; }

@@ -59,7 +59,8 @@ void openCopy(const SourceFolder& source, const ResultFolder& folder, TConnectio
 {
     NoBoxes boxes;
     try {
-        runOpenCommand(source, folder, connection, units, boxes, password, monitor);
+        // A copy in the scratch folder: what is built from it is flushed on its own.
+        runOpenCommand(source, folder, connection, units, boxes, password, monitor, nullptr, true);
     } catch (const SilentAbort&) {
         throw Error(boxes.messages.join(QStringLiteral(" ")));
     }

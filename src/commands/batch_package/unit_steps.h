@@ -20,7 +20,8 @@ class WorkMonitor;
 // command would show in a box, or an outcome other than made, becomes the
 // step's qen::Error. Small on purpose: each is where the batch meets a command.
 
-// "2. Open" from `source` into `folder` on the given list.
+// "2. Open" from `source` into `folder` on the given list; the copy is a
+// throwaway one, left unflushed.
 void openCopy(const SourceFolder& source, const ResultFolder& folder, TConnection& connection, TUnitDataSet& units,
               const QString& password, WorkMonitor& monitor);
 

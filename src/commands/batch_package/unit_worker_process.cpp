@@ -16,7 +16,8 @@ QString systemText(const std::error_code& e)
 
 } // namespace
 
-UnitWorkerProcess::UnitWorkerProcess(const QString& program, const QByteArray& job) : pendingJob_(job)
+UnitWorkerProcess::UnitWorkerProcess(const QString& program, const QByteArray& job, Jobs jobs)
+    : jobs_(jobs), pendingJob_(job)
 {
     if (const std::error_code e = child_.start(QFile::encodeName(program).toStdString()))
         throw Error(QStringLiteral("không chạy được %1: %2").arg(program, systemText(e)));
@@ -26,7 +27,7 @@ UnitWorkerProcess::UnitWorkerProcess(const QString& program, const QByteArray& j
 
 void UnitWorkerProcess::sendJob()
 {
-    if (jobSent_ >= pendingJob_.size())
+    if (inputClosed_ || jobSent_ >= pendingJob_.size())
         return;
     std::size_t sent = 0;
     const std::error_code e = child_.send(pendingJob_.constData() + jobSent_,
@@ -55,6 +56,7 @@ void UnitWorkerProcess::takeAnswer()
         if (ended) {
             reader_.end();
             answerEnded_ = true;
+            endJobs(); // nobody answers them any more
         }
         return;
     }
@@ -64,12 +66,13 @@ void UnitWorkerProcess::pump()
 {
     sendJob();
     takeAnswer();
+    if (jobs_ == Jobs::One && saidDone())
+        endJobs();
     if (!exited_ && child_.ended(exit_)) {
         exited_ = true;
         quiet_.start();
         // A worker that is over needs no more telling.
-        child_.closeInput();
-        pendingJob_.clear();
+        endJobs();
         // A process gone whose answer another process still holds open: the answer is over too.
         if (!killedWhy_.isEmpty() && !answerEnded_) {
             reader_.end();
@@ -87,6 +90,36 @@ void UnitWorkerProcess::kill(const QString& why)
         reader_.end();
         answerEnded_ = true;
     }
+}
+
+bool UnitWorkerProcess::saidDone() const
+{
+    return killedWhy_.isEmpty() && reader_.state() == UnitReplyReader::State::Done && !answerEnded_ && !exited_;
+}
+
+bool UnitWorkerProcess::waitsForJob() const
+{
+    return jobs_ == Jobs::Many && !inputClosed_ && saidDone();
+}
+
+void UnitWorkerProcess::sendNext(const QByteArray& job)
+{
+    if (!waitsForJob() || !reader_.nextAnswer())
+        throw Error(QStringLiteral("tiến trình con chưa xong việc trước, không nhận việc mới"));
+    pendingJob_ = job;
+    jobSent_ = 0;
+    quiet_.start();
+    sendJob();
+}
+
+void UnitWorkerProcess::endJobs()
+{
+    if (inputClosed_)
+        return;
+    inputClosed_ = true;
+    child_.closeInput();
+    pendingJob_.clear();
+    jobSent_ = 0;
 }
 
 bool UnitWorkerProcess::made() const

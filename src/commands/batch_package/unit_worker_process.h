@@ -16,14 +16,20 @@ namespace qen {
 // blocks: waitForWorkerProcesses waits on many and lets each take what came
 // (pump).
 //
+// A worker for one job is told it has no other once it says done, and ends.
+// One for many jobs waits after each done for the next (sendNext) or for the
+// end of its jobs (endJobs); its answer is then the current job's.
+//
 // A worker ends with its owner: the destructor kills one still running and
 // reaps it, and a worker whose owner dies is killed by the system or sees
 // its input end (platform/child_process.h). Use on one thread.
 class UnitWorkerProcess {
 public:
+    enum class Jobs { One, Many };
+
     // Starts `program` with the job on its standard input. Throws qen::Error
     // when it cannot be started.
-    UnitWorkerProcess(const QString& program, const QByteArray& job);
+    UnitWorkerProcess(const QString& program, const QByteArray& job, Jobs jobs = Jobs::One);
     UnitWorkerProcess(const UnitWorkerProcess&) = delete;
     UnitWorkerProcess& operator=(const UnitWorkerProcess&) = delete;
 
@@ -36,6 +42,14 @@ public:
     qint64 quietMs() const { return quiet_.elapsed(); }
     // Ends a worker that hangs; it is over once reaped.
     void kill(const QString& why);
+
+    // Many jobs: the current job's answer said done, and the worker lives on,
+    // waiting for the next job or the end of its jobs.
+    bool waitsForJob() const;
+    // Once it waits: the next job; its answer starts afresh.
+    void sendNext(const QByteArray& job);
+    // No more jobs: the worker ends, and its last answer holds once it is over.
+    void endJobs();
 
     // Once over: whether the unit is made, and else why not, in one text.
     bool made() const;
@@ -52,8 +66,11 @@ private:
     friend void waitForWorkerProcesses(const std::vector<UnitWorkerProcess*>&, int);
     void sendJob();
     void takeAnswer();
+    bool saidDone() const;
 
     platform::ChildProcess child_;
+    Jobs jobs_;
+    bool inputClosed_ = false;
     QByteArray pendingJob_; // a large job goes as the worker reads it
     qsizetype jobSent_ = 0;
     bool answerEnded_ = false;

@@ -6,13 +6,16 @@
 
 namespace qen {
 
-bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void(qint64, qint64)>& progress)
+bool copyFileNoReplace(const QString& from, const QString& to, const std::function<void(qint64, qint64)>& progress,
+                       bool throwaway)
 {
     using platform::CopyResult;
     platform::CopyProgress reported;
     if (progress)
         reported = [&](std::int64_t done, std::int64_t total) { progress(done, total); };
-    const CopyResult result = platform::copyFileNoReplace(from.toStdString(), to.toStdString(), reported);
+    const CopyResult result =
+        platform::copyFileNoReplace(from.toStdString(), to.toStdString(), reported,
+                                    throwaway ? platform::CopyDurability::Throwaway : platform::CopyDurability::OnDevice);
     if (result.outcome != CopyResult::Outcome::Failed)
         return result.outcome == CopyResult::Outcome::Copied;
 

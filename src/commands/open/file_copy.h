@@ -22,8 +22,9 @@ namespace qen {
 // that `progress(bytesOnDevice, total)`, called after each piece, says how far
 // it really is on a slow device, and the flush at the end is short;
 // progress(total, total) says that only that flush is left.
+// A throwaway copy (platform::CopyDurability) is not flushed at all.
 // The system's side is platform::copyFileNoReplace.
 bool copyFileNoReplace(const QString& from, const QString& to,
-                       const std::function<void(qint64 done, qint64 total)>& progress = {});
+                       const std::function<void(qint64 done, qint64 total)>& progress = {}, bool throwaway = false);
 
 } // namespace qen

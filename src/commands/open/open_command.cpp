@@ -45,9 +45,12 @@ private:
 } // namespace
 
 void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TConnection& connection,
-                    TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor, LogSink* log)
+                    TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor, LogSink* log,
+                    bool throwaway)
 {
     OpenJob job = OpenJob::check(source, result, units, dialogs);
+    if (throwaway)
+        job.makeThrowawayCopy();
     units.close();
     PulsingLog lines(log, monitor);
     const CommandOutcome outcome = job.prepare(connection, units, password, &lines);
@@ -123,9 +126,9 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
                     flushing = true; // the last piece and the folder's new name
                     log->appendLine(QStringLiteral("Đang ghi xuống thiết bị..."));
                 }
-            });
+            }, throwaway_);
         } else {
-            copyFileNoReplace(masterPath_, workingPath_);
+            copyFileNoReplace(masterPath_, workingPath_, {}, throwaway_);
         }
     }
 

@@ -42,9 +42,11 @@ class WorkingCopyClaim;
 // is logged, and a last line says how many units the list holds.
 //
 // The window runs it as an OpenJob in its steps; this runs them in a row.
+// `throwaway`: the copy is one nobody builds on (the batch's, in its scratch
+// folder), and is not flushed (platform::CopyDurability).
 void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TConnection& connection,
                     TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor,
-                    LogSink* log = nullptr);
+                    LogSink* log = nullptr, bool throwaway = false);
 
 // "2. Open" in the steps a worker thread needs.
 class OpenJob {
@@ -59,6 +61,8 @@ public:
     // the connection and the rows read. Failed with the message to show when
     // the working copy is missing after all.
     CommandOutcome prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log);
+    // Before prepare: the copy is a throwaway one, not flushed.
+    void makeThrowawayCopy() { throwaway_ = true; }
 
     // On the list's thread: the list opens with the rows read.
     void finish(TUnitDataSet& units, LogSink* log);
@@ -68,6 +72,7 @@ private:
     QString workingPath_;
     QString resultFolder_;
     bool copy_ = false;
+    bool throwaway_ = false;
     WorkingCopyClaim* claim_ = nullptr;
     UnitRowList rows_;
 };

@@ -469,6 +469,133 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
     }
 }
 
+// One worker makes unit after unit in its one process. Killed or hung in the
+// middle of one, it fails that unit alone: the units it made before stay
+// made, and those it had not started go to a new worker.
+TEST_F(BatchPackageTest, AWorkerOfManyUnitsThatDiesFailsOnlyTheUnitUnderWay)
+{
+    const QString runs = tmp.path() + QStringLiteral("/runs");
+    worker = tmp.path() + QStringLiteral("/counted.sh");
+    QFile script(worker);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch '%1'/$$\nexec \"%2\"\n").arg(runs, QStringLiteral(UNIT_WORKER)).toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    std::map<qint64, QString> expected;
+    for (qint64 tt : {2, 4, 7}) {
+        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+        expected[tt] = databaseDigest(unpacked(manual));
+    }
+    const struct {
+        const char* name;
+        int signal;
+        QString logged;
+    } cases[] = {
+        {"killed", SIGKILL, QStringLiteral("bị dừng bởi tín hiệu 9")},
+        {"hung", SIGSTOP, QStringLiteral("không báo gì trong 15 giây")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quietLimit = c.signal == SIGSTOP ? 15 : 300;
+        QDir(result).removeRecursively();
+        QDir(runs).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(runs));
+        log.lines.clear();
+        qen::BatchPackageCommand::Outcome out;
+        pid_t victim = 0;
+        {
+            WorkerKiller killer(::getpid(), result + QStringLiteral("/.qen10lic-tam/5"), c.signal);
+            out = runBatch({{1}, {2}, {3}, {4}, {5}, {6}, {7}}, 1);
+            victim = killer.victim();
+        }
+        ASSERT_NE(victim, 0) << "no worker seen at work on TT 5";
+        EXPECT_EQ(out.made, 6) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(out.failed, 1);
+        const QStringList line = log.lines.filter(QStringLiteral("[5/7] TT 5: lỗi: "));
+        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(line.front().contains(c.logged)) << line.front().toStdString();
+        EXPECT_EQ(resultEntries(), (QStringList{"1", "2", "3", "4", "6", "7"}));
+        // The first copy and the first unit alone, then 2 to 5 in one worker, 6 and 7 in the next.
+        EXPECT_EQ(QDir(runs).entryList(QDir::Files).size(), 4);
+        EXPECT_TRUE(childrenOf(::getpid()).empty()) << "a worker outlived the batch";
+        for (qint64 tt : {2, 4, 7}) {
+            SCOPED_TRACE(tt);
+            EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), expected[tt]);
+        }
+    }
+}
+
+// Esc while a worker goes from unit to unit: the unit under way ends, no
+// other is given to it, and the worker ends.
+TEST_F(BatchPackageTest, EscGivesAWorkerOfManyUnitsNoOther)
+{
+    log.onLine = [this](const QString& line) {
+        if (line.startsWith(QStringLiteral("[3/6]")))
+            monitor.stop = true;
+    };
+    const auto out = runBatch({{1}, {2}, {3}, {4}, {5}, {6}}, 1);
+    log.onLine = nullptr;
+    EXPECT_TRUE(out.stopped);
+    // The worker had been given TT 4 when TT 3 was reported.
+    EXPECT_EQ(out.made, 4) << log.lines.join('\n').toStdString();
+    EXPECT_EQ(out.failed, 0);
+    EXPECT_EQ(resultEntries(), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_TRUE(log.lines.last().contains(QStringLiteral("chưa làm 2"))) << log.lines.last().toStdString();
+    EXPECT_TRUE(childrenOf(::getpid()).empty()) << "a worker outlived the batch";
+}
+
+// A worker that said done reads its next job as strictly as its first: out
+// of form, of another kind, or a flood, it is refused before a file is
+// touched, and the unit made before stays.
+TEST_F(BatchPackageTest, AWorkersNextJobIsReadStrictly)
+{
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const auto job = [&](qint64 tt) {
+        return qen::UnitJob{tt, source, source, scratch + u'/' + QString::number(tt), unitFolder(tt), kPassword,
+                            kPassword, 1};
+    };
+    QByteArray flood = "qen10lic-unit-job 1\nsource ";
+    flood += QByteArray(100 << 20, 'a');
+    const struct {
+        const char* name;
+        QByteArray next;
+        QString refused;
+    } cases[] = {
+        {"a number out of form", qen::encodeUnitJob(job(3)).replace("tt 3", "tt 03"), QStringLiteral("không đúng dạng")},
+        {"a staging folder out of place",
+         qen::encodeUnitJob([&] { auto j = job(3); j.stagingFolder = source; return j; }()),
+         QStringLiteral("không đúng dạng")},
+        {"another kind", qen::encodeJobText("qen10lic-compaction-job", {{"working", source}}),
+         QStringLiteral("không phải việc tạo file cho đơn vị")},
+        {"a flood", flood, QStringLiteral("dài quá")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(unitFolder(2)).removeRecursively();
+        qen::UnitWorkerProcess process(worker, qen::encodeUnitJob(job(2)), qen::UnitWorkerProcess::Jobs::Many);
+        QElapsedTimer t;
+        t.start();
+        while (!process.waitsForJob() && !process.over() && t.elapsed() < 60000)
+            qen::waitForWorkerProcesses({&process}, 50);
+        ASSERT_TRUE(process.waitsForJob()) << process.why().toStdString();
+        process.sendNext(c.next);
+        t.start();
+        while (!process.over() && t.elapsed() < 30000)
+            qen::waitForWorkerProcesses({&process}, 50);
+        ASSERT_TRUE(process.over());
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_FALSE(process.made());
+        EXPECT_TRUE(process.failedInForm());
+        EXPECT_TRUE(process.why().contains(c.refused)) << process.why().toStdString();
+        EXPECT_EQ(QDir(unitFolder(2)).entryList(QDir::Files), (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+        EXPECT_FALSE(QFileInfo::exists(unitFolder(3)));
+        EXPECT_EQ(fileHash(source + QStringLiteral("/ZAVEZO10.E")), masterHash);
+        EXPECT_EQ(QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"ZAVEZO10.E"});
+    }
+}
+
 // The batch takes nothing but a whole answer in form for a unit made: a
 // worker that made the unit but says so out of form has failed, and what it
 // put in place goes.
@@ -480,13 +607,24 @@ TEST_F(BatchPackageTest, AnAnswerOutOfFormFailsTheUnitAndLeavesNothing)
         QString script; // the real worker's answer, spoilt
         QString logged;
     } cases[] = {
-        {"last line cut", QStringLiteral("\"%1\" | head -c -1").arg(real), QStringLiteral("dòng cuối bị cắt")},
+        // Its last line cut as the worker dies: a worker that said done
+        // lives on, waiting for its next job, so a filter waiting for its end
+        // would wait with it.
+        {"last line cut",
+         QStringLiteral("f=$(mktemp -u) && mkfifo \"$f\" || exit 9\nexec 3<&0\n\"%1\" <&3 3<&- >\"$f\" & w=$!\n"
+                        "while IFS= read -r l; do\n"
+                        "  if [ \"$l\" = done ]; then printf don; kill -9 $w; break; fi\n"
+                        "  echo \"$l\"\n"
+                        "done <\"$f\"\nrm -f \"$f\"")
+             .arg(real),
+         QStringLiteral("dòng cuối bị cắt")},
         {"cut short", QStringLiteral("\"%1\" | head -n 1").arg(real), QStringLiteral("mà không báo kết quả")},
-        {"unknown last line", QStringLiteral("\"%1\" | sed 's/^done$/xong/'").arg(real),
+        // Unbuffered: each line goes by as the worker writes it.
+        {"unknown last line", QStringLiteral("\"%1\" | sed -u 's/^done$/xong/'").arg(real),
          QStringLiteral("không đúng dạng (dòng")},
         {"a line after the last", QStringLiteral("\"%1\"; echo alive").arg(real),
          QStringLiteral("còn dòng sau dòng kết quả")},
-        {"no first line", QStringLiteral("\"%1\" | tail -n +2").arg(real), QStringLiteral("dòng đầu không phải")},
+        {"no first line", QStringLiteral("\"%1\" | sed -u 1d").arg(real), QStringLiteral("dòng đầu không phải")},
         {"done, then a failing exit", QStringLiteral("\"%1\"; exit 4").arg(real),
          QStringLiteral("kết thúc với mã 4 sau khi báo xong")},
         {"no answer at all", QStringLiteral("exit 0"), QStringLiteral("kết thúc với mã 0 mà không báo kết quả")},
@@ -503,7 +641,10 @@ TEST_F(BatchPackageTest, AnAnswerOutOfFormFailsTheUnitAndLeavesNothing)
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
+        QElapsedTimer took;
+        took.start();
         const auto out = runBatch({{5}});
+        EXPECT_LT(took.elapsed(), 30000) << "nothing waits for a limit";
         EXPECT_EQ(out.made, 0) << log.lines.join('\n').toStdString();
         EXPECT_EQ(out.failed, 1);
         const QStringList line = log.lines.filter(QStringLiteral("[1/1] TT 5: lỗi: "));

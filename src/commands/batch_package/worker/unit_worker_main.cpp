@@ -1,8 +1,9 @@
-// qen10lic-unit-worker: makes one unit's folder for the batch that started it.
-// Its job comes on standard input, its answer goes to standard output (see
-// unit_job.h, unit_reply.h); it takes nothing from its command line. It ends
-// with the batch: at once when the batch's process dies, and as soon as its
-// standard input ends.
+// qen10lic-unit-worker: makes units' folders, one after another, for the
+// batch that started it. Its jobs come on standard input, its answers go to
+// standard output (see unit_job.h, unit_job_stream.h, unit_reply.h); it takes
+// nothing from its command line. It ends with the batch: at once when the
+// batch's process dies, as soon as its standard input ends during a job, and
+// once it has failed a job or its input ends between two.
 #include "common/engine_process.h"
 #include "common/errors.h"
 #include "bridge/ibescript_component.h"
@@ -10,6 +11,7 @@
 #include "scripts/package_scripts.h"
 #include "vfs/script_library_provisioning.h"
 #include "commands/batch_package/unit_job.h"
+#include "commands/batch_package/unit_job_stream.h"
 #include "common/job_text.h"
 #include "commands/batch_package/unit_maker.h"
 #include "commands/batch_package/unit_reply.h"
@@ -21,15 +23,12 @@
 
 #include "platform/child_process.h"
 #include "platform/hardware_threads.h"
-#include "platform/system_error_text.h"
 
 #include <QElapsedTimer>
 
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -103,73 +102,43 @@ int compact(const qen::CompactionJob& job, qen::PackageScripts& scripts, qen::Wo
     return kFailed;
 }
 
-// The job comes at once from the batch: one that has not come by then never will.
+// A job comes at once from the batch, the first one as the worker starts and
+// each next one as soon as the worker has answered the one before: one that
+// has not come by then never will.
 constexpr int kJobDeadlineMs = 60'000;
-
-// The job, read up to its last line in bounded time and room; what follows
-// on the channel is only its end.
-qen::JobFields readJob(const qen::platform::UniqueHandle& channel)
-{
-    qen::JobTextReader reader;
-    QElapsedTimer since;
-    since.start();
-    std::vector<char> buffer(size_t(64) << 10);
-    while (!reader.whole()) {
-        const qint64 left = kJobDeadlineMs - since.elapsed();
-        std::size_t got = 0;
-        const std::error_code e =
-            left > 0 ? qen::platform::readFromParent(channel, buffer.data(), buffer.size(), got, static_cast<int>(left))
-                     : std::make_error_code(std::errc::timed_out);
-        if (e == std::errc::timed_out)
-            throw qen::Error(qen::badJobText(QStringLiteral("chưa nhận đủ sau %1 giây").arg(kJobDeadlineMs / 1000)));
-        if (e)
-            throw qen::Error(qen::badJobText(QString::fromStdString(qen::platform::systemText(e))));
-        if (got == 0)
-            throw qen::Error(qen::badJobText(QStringLiteral("thiếu dòng cuối")));
-        reader.feed(buffer.data(), static_cast<qsizetype>(got));
-    }
-    return reader.fields();
-}
-
-// The batch closes our input only when it is gone or wants us gone.
-void endWithTheBatch(const qen::platform::UniqueHandle& channel)
-{
-    std::thread([&channel] {
-        char c;
-        std::size_t got = 0;
-        qen::platform::readFromParent(channel, &c, 1, got, -1);
-        std::_Exit(kBatchGone);
-    }).detach();
-}
 
 } // namespace
 
 int main()
 {
     // Killed with the batch that started us; kept to the end of the process.
-    // Never closed: the thread that watches for the batch's end reads the job's
-    // channel until the process ends, and a close at exit would race it.
+    // Never closed: the thread that reads the jobs reads the job's channel
+    // until the process ends, and a close at exit would race it.
     static const qen::platform::ParentChannels& channels =
         *new qen::platform::ParentChannels(qen::platform::takeParentChannels());
     Reply reply(channels.answer);
     qen::prepareEngineProcess(); // standard input on /dev/null from here on
     reply.write(qen::unit_reply::hello());
+    // The batch ends our input, or sends more of it, during a job only when
+    // it is gone or wants us gone.
+    static qen::UnitJobStream& jobs = *new qen::UnitJobStream(channels.job, kBatchGone);
 
     qen::UnitJob job;
     std::optional<qen::CompactionJob> compaction;
     try {
         // Each kind decodes its own; a unit's folders are checked where the
         // unit starts, before any file is touched.
-        qen::JobFields fields = readJob(channels.job);
-        if (fields.kind == qen::kCompactionJobKind)
-            compaction = qen::decodeCompactionJob(std::move(fields));
+        std::optional<qen::JobFields> fields = jobs.next(kJobDeadlineMs);
+        if (!fields)
+            throw qen::Error(qen::badJobText(QStringLiteral("thiếu dòng cuối")));
+        if (fields->kind == qen::kCompactionJobKind)
+            compaction = qen::decodeCompactionJob(std::move(*fields));
         else
-            job = qen::decodeUnitJob(std::move(fields));
+            job = qen::decodeUnitJob(std::move(*fields));
     } catch (const qen::Error& e) {
         reply.write(qen::unit_reply::failed(e.text()));
         return kBadJob;
     }
-    endWithTheBatch(channels.job);
     if (compaction) {
         // The engine's threads hand each page of a restore to one another: on
         // one processor that costs no wake-up of another (a 765 MB restore in
@@ -189,26 +158,43 @@ int main()
         qen::TIBEScriptComponent bridge(nullptr);
         NoLog log;
         qen::PackageScripts scripts(bridge, log, [&monitor] { monitor.pulse(); });
-        scripts.setPassword(compaction ? compaction->scriptPassword : job.scriptPassword);
         if (compaction) {
+            scripts.setPassword(compaction->scriptPassword);
             const int code = compact(*compaction, scripts, monitor, reply);
+            jobs.idle();
             if (code == kMade)
                 reply.write(qen::unit_reply::done());
             // Every attachment is closed and the files are the command's again:
             // the engine's own shutdown would only keep "4. Tạo file" waiting.
             std::_Exit(code);
-        } else if (job.group.empty())
-            qen::makeUnit(job, scripts, monitor);
-        else
-            qen::makeGroupCopy(job, scripts, monitor, [&reply](const QByteArray& key, const QString& value) {
-                reply.write(qen::unit_reply::note(key, value));
-            });
+        }
+        // Units and copies one after another, in one process and one engine:
+        // starting them anew would cost each unit more than making it.
+        for (;;) {
+            scripts.setPassword(job.scriptPassword);
+            if (job.group.empty())
+                qen::makeUnit(job, scripts, monitor);
+            else
+                qen::makeGroupCopy(job, scripts, monitor, [&reply](const QByteArray& key, const QString& value) {
+                    reply.write(qen::unit_reply::note(key, value));
+                });
+            jobs.idle();
+            reply.write(qen::unit_reply::done());
+            try {
+                std::optional<qen::JobFields> fields = jobs.next(kJobDeadlineMs);
+                if (!fields)
+                    return kMade; // no more jobs
+                job = qen::decodeUnitJob(std::move(*fields));
+            } catch (const qen::Error& e) {
+                reply.write(qen::unit_reply::failed(e.text()));
+                return kBadJob;
+            }
+        }
     } catch (const std::exception& e) {
+        jobs.idle();
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
         if (compaction)
             std::_Exit(kFailed); // as after a made compaction: the engine's shutdown may race its own threads
         return kFailed;
     }
-    reply.write(qen::unit_reply::done());
-    return kMade;
 }
