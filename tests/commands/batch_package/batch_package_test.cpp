@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <initializer_list>
 #include <thread>
 
 #include <sched.h>
@@ -192,6 +193,16 @@ protected:
         scripts.redirectLog(*redirected);
         ASSERT_TRUE(made.isMade()) << made.why.toStdString();
         ASSERT_EQ(manualLog.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    }
+
+    // The digests of the packages the manual way makes for `tts`.
+    void manualDigests(std::initializer_list<qint64> tts, std::map<qint64, QString>& digests)
+    {
+        for (qint64 tt : tts) {
+            const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
+            ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
+            digests[tt] = databaseDigest(unpacked(manual));
+        }
     }
 
     // The database inside a package, unpacked beside it.
@@ -423,11 +434,7 @@ TEST_F(BatchPackageTest, RefusedBeforeAnythingIsMade)
 TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
 {
     std::map<qint64, QString> expected;
-    for (qint64 tt : {2, 9}) {
-        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
-        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
-        expected[tt] = databaseDigest(unpacked(manual));
-    }
+    ASSERT_NO_FATAL_FAILURE(manualDigests({2, 9}, expected));
     const struct {
         const char* name;
         int signal;
@@ -482,11 +489,7 @@ TEST_F(BatchPackageTest, AWorkerOfManyUnitsThatDiesFailsOnlyTheUnitUnderWay)
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     std::map<qint64, QString> expected;
-    for (qint64 tt : {2, 4, 7}) {
-        const QString manual = tmp.path() + QStringLiteral("/tay/") + QString::number(tt);
-        ASSERT_NO_FATAL_FAILURE(manualPackage(tt, manual));
-        expected[tt] = databaseDigest(unpacked(manual));
-    }
+    ASSERT_NO_FATAL_FAILURE(manualDigests({2, 4, 7}, expected));
     const struct {
         const char* name;
         int signal;
