@@ -40,8 +40,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <initializer_list>
+#include <map>
 #include <thread>
 
 #include <sched.h>
