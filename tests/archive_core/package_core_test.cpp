@@ -21,6 +21,12 @@ namespace {
 
 using test::ScratchFolder;
 
+// Our paths are UTF-8; a plain string would reach Windows in its code page.
+std::filesystem::path utf8Path(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 struct ReadBack {
     std::string name;
     int method = -1;
@@ -121,10 +127,10 @@ TEST(PackageCore, EntriesAsTheyMustBeAndTheRecordsReadBack)
             const std::uint64_t total = writePackage(package, {{source, "ZAVEZO10.E"}}, c.marker, threads,
                                                      [&](std::uint64_t done) {
                                                          if (progress.empty())
-                                                             std::filesystem::rename(source, moved);
+                                                             std::filesystem::rename(utf8Path(source), utf8Path(moved));
                                                          progress.push_back(done);
                                                      });
-            std::filesystem::rename(moved, source);
+            std::filesystem::rename(utf8Path(moved), utf8Path(source));
             EXPECT_EQ(total, c.data.size());
             ASSERT_FALSE(progress.empty());
             EXPECT_EQ(progress.front(), 0u);
