@@ -162,8 +162,8 @@ to_result_field "$run/Lô ba"
 start_batch "$run/Lô ba"
 waitFor 60 some_worker || { echo "no worker seen" >&2; exit 1; }
 kill -KILL "$(pgrep -f 'QuanLyLicense\.exe' | head -1)"
-# A worker lives for unit after unit, each taking a second or more here: one
-# that outlived its parent would still be seen.
+# A worker lives on for unit after unit until its batch ends it: one that
+# outlived its parent would still be seen.
 killed=$(date +%s%N)
 waitFor 10 no_workers || true
 gone=$((($(date +%s%N) - killed) / 1000000))
