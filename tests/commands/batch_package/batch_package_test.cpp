@@ -195,6 +195,31 @@ protected:
         ASSERT_EQ(manualLog.lines.last(), QStringLiteral("Đã thực hiện xong!"));
     }
 
+    // A batch of `units` from a clean result folder, the worker at work on
+    // TT 5 sent `signal` (its pid in `victim`, 0 when none was seen there).
+    qen::BatchPackageCommand::Outcome runSignallingUnit5(std::vector<Unit> units, unsigned threads, int signal,
+                                                         pid_t& victim)
+    {
+        // Short only where a hang is awaited, and even then long enough for a
+        // sound worker between two signs of life on a loaded machine (a CI run
+        // saw one quiet for over 4 s).
+        quietLimit = signal == SIGSTOP ? 15 : 300;
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        WorkerKiller killer(::getpid(), result + QStringLiteral("/.qen10lic-tam/5"), signal);
+        const auto out = runBatch(std::move(units), threads);
+        victim = killer.victim();
+        return out;
+    }
+
+    // The one line of the failed unit, starting `[N/M] TT 5: lỗi: `, says `why`.
+    void expectUnit5FailedWith(const QString& position, const QString& why)
+    {
+        const QStringList line = log.lines.filter(position + QStringLiteral(" TT 5: lỗi: "));
+        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(line.front().contains(why)) << line.front().toStdString();
+    }
+
     // The digests of the packages the manual way makes for `tts`.
     void manualDigests(std::initializer_list<qint64> tts, std::map<qint64, QString>& digests)
     {
@@ -448,25 +473,12 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Short only where a hang is awaited, and even then long enough for a
-        // sound worker between two signs of life on a loaded machine (a CI run
-        // saw one quiet for over 4 s).
-        quietLimit = c.signal == SIGSTOP ? 15 : 300;
-        QDir(result).removeRecursively();
-        log.lines.clear();
-        qen::BatchPackageCommand::Outcome out;
         pid_t victim = 0;
-        {
-            WorkerKiller killer(::getpid(), result + QStringLiteral("/.qen10lic-tam/5"), c.signal);
-            out = runBatch({{2}, {5}, {9}}, 3);
-            victim = killer.victim();
-        }
+        const auto out = runSignallingUnit5({{2}, {5}, {9}}, 3, c.signal, victim);
         ASSERT_NE(victim, 0) << "no worker seen at work on TT 5";
         EXPECT_EQ(out.made, 2) << log.lines.join('\n').toStdString();
         EXPECT_EQ(out.failed, 1);
-        const QStringList line = log.lines.filter(QStringLiteral("[2/3] TT 5: lỗi: "));
-        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
-        EXPECT_TRUE(line.front().contains(c.logged)) << line.front().toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectUnit5FailedWith(QStringLiteral("[2/3]"), c.logged));
         EXPECT_EQ(resultEntries(), (QStringList{"2", "9"})) << "no folder of the failed unit, no scratch";
         EXPECT_TRUE(childrenOf(::getpid()).empty()) << "a worker outlived the batch";
         for (qint64 tt : {2, 9}) {
@@ -500,24 +512,14 @@ TEST_F(BatchPackageTest, AWorkerOfManyUnitsThatDiesFailsOnlyTheUnitUnderWay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quietLimit = c.signal == SIGSTOP ? 15 : 300;
-        QDir(result).removeRecursively();
         QDir(runs).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(runs));
-        log.lines.clear();
-        qen::BatchPackageCommand::Outcome out;
         pid_t victim = 0;
-        {
-            WorkerKiller killer(::getpid(), result + QStringLiteral("/.qen10lic-tam/5"), c.signal);
-            out = runBatch({{1}, {2}, {3}, {4}, {5}, {6}, {7}}, 1);
-            victim = killer.victim();
-        }
+        const auto out = runSignallingUnit5({{1}, {2}, {3}, {4}, {5}, {6}, {7}}, 1, c.signal, victim);
         ASSERT_NE(victim, 0) << "no worker seen at work on TT 5";
         EXPECT_EQ(out.made, 6) << log.lines.join('\n').toStdString();
         EXPECT_EQ(out.failed, 1);
-        const QStringList line = log.lines.filter(QStringLiteral("[5/7] TT 5: lỗi: "));
-        ASSERT_EQ(line.size(), 1) << log.lines.join('\n').toStdString();
-        EXPECT_TRUE(line.front().contains(c.logged)) << line.front().toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectUnit5FailedWith(QStringLiteral("[5/7]"), c.logged));
         EXPECT_EQ(resultEntries(), (QStringList{"1", "2", "3", "4", "6", "7"}));
         // The first copy and the first unit alone, then 2 to 5 in one worker, 6 and 7 in the next.
         EXPECT_EQ(QDir(runs).entryList(QDir::Files).size(), 4);
