@@ -9,6 +9,7 @@ packages=(
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
   zlib1g-dev libminizip-dev
   libboost-dev
+  librsvg2-bin
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
@@ -35,7 +36,7 @@ if [ "${1:-}" = "--windows" ]; then
     wine64 googletest locales
     libz-mingw-w64-dev binutils-source wine32:i386 python3
     dpkg-dev m4 ninja-build debian-archive-keyring nsis xdotool xclip
-    qt6-l10n-tools x11-apps imagemagick
+    qt6-l10n-tools x11-apps imagemagick icoutils
   )
 fi
 # --- end Windows ---

@@ -8,12 +8,12 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/tools/install_deps.sh"
 "$here/tools/build.sh"
 export QT_QPA_PLATFORM=offscreen
-cd "$here/build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+cd "$here"
+ctest --preset release -j "${QEN_JOBS:-$(nproc)}"
 
 unset_locale=(-u LANG -u LANGUAGE)
 for v in $(compgen -e); do
   case "$v" in LC_*) unset_locale+=(-u "$v") ;; esac
 done
 echo "Once more without any locale in the environment:"
-env "${unset_locale[@]}" ctest --output-on-failure -j "$(nproc)" --timeout 600
+env "${unset_locale[@]}" ctest --preset release -j "${QEN_JOBS:-$(nproc)}"
