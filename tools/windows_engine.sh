@@ -54,12 +54,12 @@ check_library() { # arch
 }
 
 "$here/tools/install_deps.sh" --windows
-# Both at once (a third less time than one after the other), each with its own
-# log, shown when its build fails.
+# Both at once (a third less time than one after the other), each with half
+# the compilers and its own log, shown when its build fails.
 mkdir -p "$out"
 declare -A pid
 for arch in x86_64 i686; do
-    qen_build_tree "$arch" "${engine_targets[@]}" >"$out/$arch.log" 2>&1 &
+    QEN_JOBS=$(( (${QEN_JOBS:-4} + 1) / 2 )) qen_build_tree "$arch" "${engine_targets[@]}" >"$out/$arch.log" 2>&1 &
     pid[$arch]=$!
 done
 failed=0

@@ -21,6 +21,8 @@ folder="$out/QuanLyLicense"
 build=$(qen_tree x86_64)
 version=$(sed -n 's/^project(qen10lic VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
 setup="$build/qen10lic-setup-$version-x64.exe"
+# What CPack put into the setup, as it installed the folder for it.
+staged="$build/_CPack_Packages/win64/NSIS/qen10lic-setup-$version-x64"
 "$here/tools/install_deps.sh" --windows
 
 step=$SECONDS
@@ -56,6 +58,7 @@ check "the setup carries the icon and its version" resources_hold "$setup" "Cài
 . "$here/tools/wine_session.sh"
 . "$here/tools/wine_window.sh"
 qen_wine_session qen10lic-setup
+shots="$out/screenshots-setup"
 
 drive="$WINEPREFIX/drive_c"
 # NSIS takes /D= unquoted, so no blank in it (Program Files, the default, has one).
@@ -106,7 +109,7 @@ for bit in (0x4, 0x8, 0x10):  # name, relative path, working folder
     if flags & bit:
         n = struct.unpack_from("<H", d, pos)[0]
         size = n * 2 if unicode else n
-        text = d[pos + 2:pos + 2 + size].decode("utf-16-le" if unicode else "mbcs" if False else "latin-1")
+        text = d[pos + 2:pos + 2 + size].decode("utf-16-le" if unicode else "latin-1")
         pos += 2 + size
         if bit == 0x10:
             print(text)
@@ -125,7 +128,11 @@ step=$SECONDS
 run_setup /S /DESKTOP "/D=$chosen"
 echo "Silent install: $((SECONDS - step)) s"
 check "the setup ends with 0" equals "$rc" 0
-check "every file of the folder is installed, unchanged" diff -r -x uninstall.exe "$folder" "$installed"
+# strip stamps each file with its time: the gathered folder and the setup's
+# copy hold the same files, the setup's copy the same bytes.
+names() { (cd "$1" && find . -type f ! -name uninstall.exe | sort); }
+check "the setup carries every file of the gathered folder" diff <(names "$folder") <(names "$staged")
+check "every file of the setup is installed, unchanged" diff -r -x uninstall.exe "$staged" "$installed"
 check "the uninstaller is there" test -f "$installed/uninstall.exe"
 check "DisplayName" equals "$(registry DisplayName)" "Quản lý license"
 check "DisplayVersion" equals "$(registry DisplayVersion)" "$version"
@@ -141,9 +148,9 @@ check "EstimatedSize ($estimated KiB) is the folder's ($size_kib KiB)" \
 check "the settings file is made under ProgramData from the shipped one" cmp "$settings" "$here/resources/qen10lic.ini"
 check "the Start menu holds \"Quản lý license\"" test -f "$start_menu"
 check "the Start menu's shortcut starts the program in its folder" \
-    equals "$(shortcut_folder "$start_menu")" "$chosen"
+    equals "$(shortcut_folder "$start_menu" | tr -d '\0')" "$chosen"
 check "the desktop shortcut asked for is there, in the program's folder" \
-    equals "$(shortcut_folder "$desktop" 2>/dev/null)" "$chosen"
+    equals "$(shortcut_folder "$desktop" 2>/dev/null | tr -d '\0')" "$chosen"
 
 # The operator's settings, edited.
 printf '; the office server\r\n[Database]\r\nConnectionPassword=office-one\r\nScriptPassword=office-two\r\n' >"$settings"
@@ -173,7 +180,7 @@ step=$SECONDS
 run_setup /S
 echo "Silent install over the first: $((SECONDS - step)) s"
 check "the second setup ends with 0" equals "$rc" 0
-check "the second install is in the remembered folder" diff -r -x uninstall.exe "$folder" "$installed"
+check "the second install is in the remembered folder" diff -r -x uninstall.exe "$staged" "$installed"
 check "no second copy under Program Files" test ! -e "$drive/Program Files/QuanLyLicense"
 check "the edited settings file is kept" cmp "$settings" "$run/edited.ini"
 check "the Add/Remove entry names the same folder" equals "$(registry InstallLocation)" "$chosen"
@@ -191,12 +198,57 @@ check "the Add/Remove entry is gone" registry_lacks_key
 check "the settings file stays, as edited" cmp "$settings" "$run/edited.ini"
 check "the user's Firebird folders are gone" bash -c '! ls -d "$1"/users/*/AppData/Local/qen10lic 2>/dev/null' _ "$drive"
 
-# Installed again (the default folder now), then removed with its settings.
-run_setup /S
-check "a third install ends with 0" equals "$rc" 0
+# Installed again through its pages, as an operator clicks through them: the
+# default folder now; the finish page starts the program and, as it offers
+# ticked, makes the desktop shortcut. Then removed with its settings.
+step=$SECONDS
+"$wine_dir/wine64" "$setup" </dev/null >>"$run/setup.log" 2>&1 &
+setup_pid=$!
+composed() { python3 -c 'import sys, unicodedata; print(unicodedata.normalize("NFC", sys.stdin.read().strip()))'; }
+page() { # caption: the setup's window with it, in $id
+    # NSIS's Vietnamese texts come with their marks apart ("Ca\u0300i"): compared composed.
+    local w
+    id=
+    for _ in $(seq 300); do
+        for w in $(xdotool search --onlyvisible --name 'license' 2>/dev/null); do
+            [ "$(xdotool getwindowname "$w" 2>/dev/null | composed)" = "$(composed <<<"$1")" ] && { id=$w; return 0; }
+        done
+        sleep 0.2
+    done
+    return 1
+}
+press() { # key, on the setup's window
+    xdotool windowfocus "$id" 2>/dev/null || true
+    xdotool key "$1"
+}
+check "the setup's window is \"Cài đặt Quản lý license\"" page "Cài đặt Quản lý license"
+shot setup-welcome
+press Return # the welcome page's "Tiếp tục"
+sleep 1
+shot setup-folder
+press Return # the folder page's "Cài đặt"
+waitFor 120 test -f "$drive/Program Files/QuanLyLicense/uninstall.exe" || true
+sleep 2
+shot setup-finish
+press Return # "Hoàn thành", "Chạy Quản lý license" and the desktop shortcut ticked
+waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$setup_pid" || kill "$setup_pid" 2>/dev/null || true
+wait "$setup_pid" || true
+echo "Install through the pages: $((SECONDS - step)) s"
+check "it went into Program Files by default" test -x "$drive/Program Files/QuanLyLicense/QuanLyLicense.exe"
 check "it keeps the settings still" cmp "$settings" "$run/edited.ini"
-check "it goes into Program Files by default" test -x "$drive/Program Files/QuanLyLicense/QuanLyLicense.exe"
-check "no desktop shortcut unless asked" test ! -e "$desktop"
+check "the finish page made the desktop shortcut" test -f "$desktop"
+find_window || true
+check "the finish page started the program" test -n "$id"
+if [ -n "$id" ]; then
+    xdotool windowfocus "$id" 2>/dev/null || true
+    xdotool key alt+F4
+fi
+# The program's own process: started by the setup, not by this script.
+for _ in $(seq 150); do
+    [ -z "$(xdotool search --onlyvisible --name '^Quản lý license$' 2>/dev/null)" ] && break
+    sleep 0.2
+done
+timeout 60 "$wine_dir/wineserver64" -w || true
 "$wine_dir/wine64" "$drive/Program Files/QuanLyLicense/uninstall.exe" /S /PURGE </dev/null
 "$wine_dir/wineserver64" -w
 for _ in $(seq 100); do [ -e "$drive/Program Files/QuanLyLicense" ] || break; sleep 0.2; done
