@@ -40,6 +40,14 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     setFixedSize(916, 489);
     setFont(windowFont());
 
+    // What a screen reader says: the folder fields by their labels, their
+    // buttons by what they choose (the buttons are named by their captions).
+    ui_->Label1->setBuddy(ui_->txtPathS);
+    ui_->Label3->setBuddy(ui_->txtPath);
+    ui_->txtPathS->setAccessibleNames(ui_->Label1->text(), QStringLiteral("Chọn thư mục chứa file ZAVEZO10.E gốc"));
+    ui_->txtPath->setAccessibleNames(ui_->Label3->text(), QStringLiteral("Chọn thư mục chứa file ZAVEZO10.E kết quả"));
+    ui_->mLog->setAccessibleName(QStringLiteral("Nhật ký thực hiện"));
+
     ui_->txtPathS->setText(defaultSourceFolder());
     ui_->txtPath->setText(QString());
 

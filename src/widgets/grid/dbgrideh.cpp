@@ -21,6 +21,9 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new SearchPanel(
     layout->addWidget(panel_);
     layout->addWidget(view_, 1);
     setFocusProxy(view_);
+    setAccessibleName(QStringLiteral("Danh sách đơn vị"));
+    view_->setAccessibleName(QStringLiteral("Danh sách đơn vị"));
+    view_->setAccessibleDescription(QStringLiteral("Tab: sang ô kế tiếp; Ctrl+Tab: rời danh sách; Ctrl+F: tìm kiếm"));
 
     view_->setErrorReporter([this](const std::exception& e) { report(e); });
     connect(panel_, &SearchPanel::searchTextChanged, this, &TDBGridEh::applySearchText);
