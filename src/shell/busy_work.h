@@ -6,6 +6,8 @@
 #include <atomic>
 #include <vector>
 
+class QAbstractScrollArea;
+class QKeyEvent;
 class QWidget;
 
 namespace qen {
@@ -15,7 +17,9 @@ namespace qen {
 // the operator's input to the window is dropped, so nothing clicked meanwhile
 // is carried out afterwards. The window's event loop runs on as usual (the
 // work is on another thread); boxes of other windows work as usual. Esc sets
-// the stop flag, which the work reads on its own thread.
+// the stop flag, which the work reads on its own thread. The one area given
+// to read (the log) still scrolls: by the wheel over it, and by the arrow,
+// page and Ctrl+Home/End keys wherever the focus is, which do nothing else.
 //
 // Before the controls come back, the events that arrived during the work are
 // run once more while they are still out of reach.
@@ -23,7 +27,7 @@ namespace qen {
 // The window's thread only; one at a time.
 class BusyWork final : public QObject {
 public:
-    BusyWork(QWidget* window, const std::vector<QWidget*>& controls);
+    BusyWork(QWidget* window, const std::vector<QWidget*>& controls, QAbstractScrollArea* readable = nullptr);
     ~BusyWork() override;
     BusyWork(const BusyWork&) = delete;
     BusyWork& operator=(const BusyWork&) = delete;
@@ -36,7 +40,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool scrollReadable(const QKeyEvent& key);
+
     QPointer<QWidget> window_;
+    QPointer<QAbstractScrollArea> readable_;
     std::vector<QPointer<QWidget>> disabled_;
     std::atomic<bool> stop_{false};
 };

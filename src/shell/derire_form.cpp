@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace qen {
 
@@ -71,8 +73,19 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     ui_->DBGridEh1->view()->addAction(&batchPackage_);
     connect(&batchPackage_, &QAction::triggered, this, &TDERIREForm::batchPackageClick);
 
-    commandControls_ = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
-                        ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1};
+    // The parts that take input, not their frames: a control disabled with
+    // its frame loses the focus, one disabled alone keeps it (focusNextPrevChild).
+    commandControls_ = {ui_->Button3,
+                        ui_->Button1,
+                        ui_->Button2,
+                        ui_->btChap_nhan,
+                        ui_->Button4,
+                        ui_->txtPathS->lineEdit(),
+                        ui_->txtPathS->button(),
+                        ui_->txtPath->lineEdit(),
+                        ui_->txtPath->button(),
+                        ui_->DBGridEh1->searchEdit(),
+                        ui_->DBGridEh1->view()};
     // Enter on a focused button presses it, as Space does (the operators' habit).
     for (QWidget* control : commandControls_)
         if (auto* button = qobject_cast<QPushButton*>(control))
@@ -99,7 +112,8 @@ void TDERIREForm::run(Command (TDERIREForm::*prepare)())
         endCommand(focus);
         return;
     }
-    busy_ = std::make_unique<BusyWork>(this, commandControls_);
+    holdFocus_ = true;
+    busy_ = std::make_unique<BusyWork>(this, commandControls_, ui_->mLog);
     // A nested event loop, once: shows the disabled window at once and drops
     // what was queued before it went busy (an Esc among it counts: the work
     // starts stopped). A click it delivers finds the window busy.
@@ -118,9 +132,10 @@ void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& 
     if (command.finish)
         runCommand(dialogs_, applicationTitle(), [&] { command.finish(end); });
     busy_.reset();
+    holdFocus_ = false;
     if (end.error)
         runCommand(dialogs_, applicationTitle(), [&] { std::rethrow_exception(end.error); });
-    endCommand(focus);
+    endCommand(command.focusList && qdmdv.rowCount() ? ui_->DBGridEh1->view() : focus.data());
 }
 
 // The window is the operator's again: the focus back, and a close asked for
@@ -136,8 +151,8 @@ void TDERIREForm::endCommand(QWidget* focus)
     }
 }
 
-// Disabling the controls threw the focus elsewhere (into the log, which takes
-// typing): it goes back to the control that had it, or into a grid with rows.
+// The focus is where it was unless the command moved it (the list it was in
+// went away): then it goes into a grid with rows, never into the log.
 void TDERIREForm::restoreFocus(QWidget* before)
 {
     QWidget* grid = ui_->DBGridEh1->view();
@@ -147,6 +162,15 @@ void TDERIREForm::restoreFocus(QWidget* before)
         target = qdmdv.rowCount() ? grid : nullptr;
     if (target && target != QApplication::focusWidget())
         target->setFocus(Qt::OtherFocusReason);
+}
+
+// Qt moves the focus off a control being disabled to the next one that takes
+// it, and a screen reader says each; while a command runs it stays put.
+bool TDERIREForm::focusNextPrevChild(bool next)
+{
+    if (holdFocus_)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool TDERIREForm::eventFilter(QObject* watched, QEvent* event)
@@ -233,7 +257,8 @@ TDERIREForm::Command TDERIREForm::openCommand()
                     return;
                 }
                 job->finish(qdmdv, &log_);
-            }};
+            },
+            /*focusList=*/true};
 }
 
 TDERIREForm::Command TDERIREForm::keepSelectedUnitCommand()

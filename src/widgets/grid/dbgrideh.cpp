@@ -29,7 +29,8 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new SearchPanel(
     connect(panel_, &SearchPanel::searchTextChanged, this, &TDBGridEh::applySearchText);
     connect(view_, &GridView::incrementalSearchChanged, panel_, &SearchPanel::showIncrementalSearch);
 
-    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    // From anywhere in the window: the list is what the window is about.
+    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, &TDBGridEh::focusSearchPanel);
     auto* dialog = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this, nullptr, nullptr,
                                  Qt::WidgetWithChildrenShortcut);
