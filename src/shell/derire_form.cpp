@@ -248,7 +248,9 @@ TDERIREForm::Command TDERIREForm::openCommand()
     // The worker takes the connection; the list it fed is gone meanwhile.
     qdmdv.close();
     const QString password = settings_.connectionPassword();
-    return {[this, job, password](WorkMonitor&) { return job->prepare(cnn, qdmdv, password, &workLog_); },
+    return {[this, job, password](WorkMonitor& monitor) {
+                return job->prepare(cnn, qdmdv, password, &workLog_, &monitor);
+            },
             [this, job](const CommandWorker::End& end) {
                 if (end.error)
                     return;

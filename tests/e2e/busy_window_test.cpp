@@ -289,6 +289,9 @@ TEST_F(BusyWindow, PackagesForTheShownUnitsAfterTheQuestion)
 // it clears the text, and the list shows every row again.
 TEST_F(BusyWindow, CtrlFReachesTheSearchPanelFromAnywhereAndEscClearsIt)
 {
+    // A window shortcut answers only in the active window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QWidget* const search = ui().DBGridEh1->searchEdit();
     const struct {
         const char* name;
@@ -298,13 +301,14 @@ TEST_F(BusyWindow, CtrlFReachesTheSearchPanelFromAnywhereAndEscClearsIt)
         {"3.1", ui().Button1},              {"3.2", ui().Button2},            {"4.", ui().btChap_nhan},
         {"5.", ui().Button4},               {"log", ui().mLog},               {"list", ui().DBGridEh1->view()},
     };
+    const QString log = ui().mLog->toPlainText();
     for (const auto& c : from) {
         c.widget->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), c.widget) << c.name;
         QTest::keyClick(c.widget, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(QApplication::focusWidget(), search) << c.name << ": " << nameOf(QApplication::focusWidget());
     }
-    EXPECT_EQ(ui().mLog->toPlainText().count(u'f'), 0);
+    EXPECT_EQ(ui().mLog->toPlainText(), log) << "Ctrl+F typed into the log";
 
     QTest::keyClicks(search, QStringLiteral("12"));
     ASSERT_LT(units().rowCount(), 40);
