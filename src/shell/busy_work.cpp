@@ -1,5 +1,7 @@
 #include "shell/busy_work.h"
 
+#include "platform/taskbar_button.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
@@ -48,9 +50,16 @@ QWidget* windowOf(QObject* o)
 
 } // namespace
 
-BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls, QAbstractScrollArea* readable)
-    : window_(window), readable_(readable)
+BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls, QAbstractScrollArea* readable,
+                   platform::TaskbarButton* button)
+    : window_(window), readable_(readable), button_(button)
 {
+    if (button_) {
+        button_->working();
+        showProgress_.setInterval(250);
+        connect(&showProgress_, &QTimer::timeout, this, &BusyWork::showProgress);
+        showProgress_.start();
+    }
     for (QWidget* w : controls) {
         if (w && w->isEnabled()) {
             w->setEnabled(false);
@@ -73,6 +82,13 @@ BusyWork::~BusyWork()
             w->setEnabled(true);
     }
     QApplication::restoreOverrideCursor();
+    if (button_)
+        button_->clear();
+}
+
+void BusyWork::showProgress()
+{
+    button_->show(progress_.done.load(std::memory_order_relaxed), progress_.total.load(std::memory_order_relaxed));
 }
 
 bool BusyWork::eventFilter(QObject* watched, QEvent* event)

@@ -16,6 +16,8 @@
 #include "shell/default_source_folder.h"
 #include "shell/visual_style.h"
 #include "common/work_monitor.h"
+#include "common/errors.h"
+#include "platform/taskbar_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,20 +114,44 @@ void TDERIREForm::run(Command (TDERIREForm::*prepare)())
         endCommand(focus);
         return;
     }
+    if (!taskbar_)
+        taskbar_ = std::make_unique<platform::TaskbarButton>(static_cast<std::uintptr_t>(winId()));
     holdFocus_ = true;
-    busy_ = std::make_unique<BusyWork>(this, commandControls_, ui_->mLog);
+    busy_ = std::make_unique<BusyWork>(this, commandControls_, ui_->mLog, taskbar_.get());
     // A nested event loop, once: shows the disabled window at once and drops
     // what was queued before it went busy (an Esc among it counts: the work
     // starts stopped). A click it delivers finds the window busy.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const std::atomic<bool>* stop = &busy_->stopFlag();
+    WorkProgress* progress = &busy_->progress();
     worker_.start(
-        [work = command.work, stop] {
-            StopFlagMonitor monitor(*stop);
+        [work = command.work, stop, progress] {
+            StopFlagMonitor monitor(*stop, progress);
             return work(monitor);
         },
         [this, command, focus](const CommandWorker::End& end) { commandDone(command, end, focus); });
 }
+
+namespace {
+
+// What the taskbar button shows red: an error shown in a box, or an outcome
+// that says so (a unit of the batch that failed, a package not made).
+bool failed(const CommandWorker::End& end)
+{
+    if (end.outcome.isFailed())
+        return true;
+    if (!end.error)
+        return false;
+    try {
+        std::rethrow_exception(end.error);
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+} // namespace
 
 void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& end, QPointer<QWidget> focus)
 {
@@ -133,6 +159,8 @@ void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& 
         runCommand(dialogs_, applicationTitle(), [&] { command.finish(end); });
     busy_.reset();
     holdFocus_ = false;
+    if (failed(end))
+        taskbar_->failed();
     if (end.error)
         runCommand(dialogs_, applicationTitle(), [&] { std::rethrow_exception(end.error); });
     endCommand(command.focusList && qdmdv.rowCount() ? ui_->DBGridEh1->view() : focus.data());

@@ -27,6 +27,9 @@ class TDERIREForm;
 
 namespace qen {
 
+namespace platform {
+class TaskbarButton;
+}
 class Dialogs;
 class PruneJob;
 class WorkMonitor;
@@ -121,6 +124,7 @@ private:
     QAction batchPackage_;
     std::vector<QWidget*> commandControls_;            // out of reach while a command runs
     std::unique_ptr<BusyWork> busy_;                    // the running command's, while there is one
+    std::unique_ptr<platform::TaskbarButton> taskbar_;  // its progress on Windows; red after a failure
     bool closeAsked_ = false;
     bool holdFocus_ = false;  // while a command runs: disabling a control leaves the focus on it
     bool closeStops_ = false; // the running command stops on a close, as on Esc (the batch)
