@@ -257,7 +257,8 @@ void BatchPackageCommand::sayHowLong()
 {
     const int total = static_cast<int>(c_.units.size());
     c_.monitor.progress(reported_, total);
-    if (sinceSaid_.elapsedMs() < StepClock::kQuietEveryMs)
+    // Once stopped, no time left to guess: the stop's own lines say what happens.
+    if (sinceSaid_.elapsedMs() < StepClock::kQuietEveryMs || c_.monitor.stopRequested())
         return;
     sinceSaid_.restart();
     c_.log.appendLine(QStringLiteral("Đã làm %1/%2 đơn vị...").arg(reported_).arg(total) + clock_.said(reported_, total));

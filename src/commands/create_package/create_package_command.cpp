@@ -96,7 +96,8 @@ public:
             platform::startWriteback(file_.toStdString());
             since_.start();
         }
-        if (!doing_.isEmpty() && sinceSaid_.elapsedMs() >= StepClock::kQuietEveryMs) {
+        // Once stopped, the stop's own lines say what happens.
+        if (!doing_.isEmpty() && !stopRequested() && sinceSaid_.elapsedMs() >= StepClock::kQuietEveryMs) {
             log_.appendLine(doing_ + step_.said());
             sinceSaid_.restart();
         }
