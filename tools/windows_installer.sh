@@ -145,7 +145,7 @@ size_kib=$(du -sk --apparent-size "$installed" | cut -f1)
 estimated=$(registry EstimatedSize)
 check "EstimatedSize ($estimated KiB) is the folder's ($size_kib KiB)" \
     test "$estimated" -ge $((size_kib * 9 / 10)) -a "$estimated" -le $((size_kib * 11 / 10))
-check "the settings file is made under ProgramData from the shipped one" cmp "$settings" "$here/resources/qen10lic.ini"
+check "the settings file is made under ProgramData from the shipped one" cmp "$settings" "$staged/qen10lic.ini"
 check "the Start menu holds \"Quản lý license\"" test -f "$start_menu"
 check "the Start menu's shortcut starts the program in its folder" \
     equals "$(shortcut_folder "$start_menu" | tr -d '\0')" "$chosen"
