@@ -27,7 +27,8 @@ packages=(
 # NSIS for the installer, xdotool to find the window under Wine and xclip
 # to paste Vietnamese folder names into it; for Qt and the program
 # (tools/windows_qt.sh, tools/windows_program.sh) Qt's translation tools, and
-# for the window's tests a screenshot (xwd, ImageMagick's import).
+# for the window's tests a screenshot (xwd, ImageMagick's import); icotool (icoutils) for the
+# program's Windows icon. rsvg-convert (librsvg2-bin), in the list above, draws the icons from their SVG.
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
