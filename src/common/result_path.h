@@ -24,5 +24,8 @@ QString appendFileName(const QString& trimmedFolder, const QString& fileName);
 inline const QString kDatabaseFileName = QStringLiteral("ZAVEZO10.E");
 inline const QString kBackupFileName = QStringLiteral("ZAVEZO.BK");
 inline const QString kPackageFileName = QStringLiteral("QEN10LIC.ZIP");
+// What the restore writes beside the working copy, the longest name the
+// engine makes in a result folder.
+inline const QString kRestoredFileName = kDatabaseFileName + QStringLiteral(".new");
 
 } // namespace qen

@@ -38,7 +38,7 @@ namespace {
 
 // The restore writes here and the result replaces the working copy only once
 // it is complete, so a failed restore never costs the pruned data.
-const QString kRestoreTargetName = kDatabaseFileName + QStringLiteral(".new");
+const QString& kRestoreTargetName = kRestoredFileName;
 
 // The package is written and checked under this name and renamed into place
 // only when it is sound and on the device: no file named like the package is
