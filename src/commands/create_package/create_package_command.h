@@ -75,6 +75,9 @@ public:
 
 private:
     void removeLeftovers();
+    void restoreAsideWhereModesAreRefused();
+    void bringRestoredOver();
+    void dropAside();
     bool compact();
     void flushRestored();
     bool replaceWorkingCopy(bool backupKept);
@@ -110,6 +113,7 @@ private:
     QString working_;
     QString backup_;
     QString restored_;
+    QString aside_; // where the restore runs when the result folder refuses its fchmod
     CommandOutcome outcome_;
 };
 
