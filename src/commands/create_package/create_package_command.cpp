@@ -6,6 +6,7 @@
 #include "common/engine_process.h"
 #include "common/errors.h"
 #include "common/own_files.h"
+#include "platform/device_space.h"
 #include "platform/file_system.h"
 #include "platform/no_replace_copy.h"
 #include "platform/private_folder.h"
@@ -48,6 +49,11 @@ const QString& kRestoreTargetName = kRestoredFileName;
 // only when it is sound and on the device: no file named like the package is
 // ever anything but a finished one, whenever the run is cut short.
 const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
+
+// Less room than this left after a failed step: the device is full. The
+// engine grows a file by pages of at most 32 KiB, and stops at the first it
+// cannot write; another program may have taken a little since.
+constexpr std::uint64_t kNearlyFullBytes = 1024 * 1024;
 
 bool exists(const QString& path)
 {
@@ -397,20 +403,29 @@ bool CreatePackageCommand::compact()
     if (result.done)
         return true;
     using Step = CompactionEngine::Step;
+    // Before the partial file goes: the engine's words for a full device are
+    // often those of what it was doing when it met it (a trigger, an index).
+    const QString full = result.failedAt == Step::BackUp  ? deviceFullNote(backup_)
+                       : result.failedAt == Step::Restore ? deviceFullNote(restored_)
+                                                          : QString();
     if (!result.why.isEmpty() && result.failedAt != Step::Check)
-        log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why));
+        log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why)
+                        + (full.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(full)));
+    else if (!full.isEmpty())
+        log_.appendLine(QStringLiteral("Lỗi: ") + full);
+    const QString because = full.isEmpty() ? QString() : QStringLiteral(" vì ") + full;
     removeStalePackage();
     switch (result.failedAt) {
     case Step::BackUp:
         if (exists(backup_))
             QFile::remove(backup_); // a partial backup holds nothing worth keeping
-        notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+        notMade(QStringLiteral("sao lưu không thành công%2. Dữ liệu vẫn nằm nguyên trong %1").arg(working_, because));
         return false;
     case Step::Restore:
         if (exists(restored_))
             QFile::remove(restored_);
-        notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
-                    .arg(working_, backup_));
+        notMade(QStringLiteral("phục hồi không thành công%3. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
+                    .arg(working_, backup_, because));
         return false;
     case Step::Check:
         break;
@@ -418,6 +433,19 @@ bool CreatePackageCommand::compact()
     QFile::remove(restored_);
     notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2 và bản sao lưu %3").arg(result.why, working_, backup_));
     throw Error(result.why);
+}
+
+// When the device that holds `file` has next to no room left: that it is
+// full, in the system's words too; empty otherwise.
+QString CreatePackageCommand::deviceFullNote(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    std::uint64_t free = 0;
+    if (platform::freeBytes(folder.toStdString(), free) || free >= kNearlyFullBytes)
+        return {};
+    return QStringLiteral("thiết bị chứa %1 đã đầy: %2")
+        .arg(QDir::toNativeSeparators(folder),
+             QString::fromStdString(platform::systemText(std::make_error_code(std::errc::no_space_on_device))));
 }
 
 // Checked by then: opening it wrote to its header, so the working copy left

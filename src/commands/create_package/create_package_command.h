@@ -79,6 +79,7 @@ private:
     void bringRestoredOver();
     void dropAside();
     bool compact();
+    static QString deviceFullNote(const QString& file);
     void flushRestored();
     bool replaceWorkingCopy(bool backupKept);
     // What became of the restored copy beside the deflate.

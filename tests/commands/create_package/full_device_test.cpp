@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <functional>
 
 
@@ -150,7 +152,15 @@ TEST(FullDevice, EverySizeEndsWithASoundPackageOrOneClearError)
             << run.log.join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(zip));
         EXPECT_FALSE(QFileInfo::exists(zip + QStringLiteral(".part")));
-        restoreFailed += run.log.last().contains(QStringLiteral("phục hồi không thành công")) ? 1 : 0;
+        if (run.log.last().contains(QStringLiteral("phục hồi không thành công"))) {
+            ++restoreFailed;
+            // Whatever the engine was doing when it met the full device.
+            const QString full = QStringLiteral("thiết bị chứa %1 đã đầy: %2")
+                                     .arg(mount, QString::fromStdString(std::generic_category().message(ENOSPC)));
+            EXPECT_TRUE(run.log.last().contains(QStringLiteral("phục hồi không thành công vì ") + full))
+                << run.log.join('\n').toStdString();
+            EXPECT_EQ(run.log.filter(QStringLiteral("Lỗi: ")).filter(full).size(), 1) << run.log.join('\n').toStdString();
+        }
         workerDied += run.log.filter(QStringLiteral("tiến trình con")).isEmpty() ? 0 : 1;
         // The data: in the working copy, or else in the backup.
         const QString digest = unitsDigest(mount + QStringLiteral("/ZAVEZO10.E"));
@@ -234,6 +244,10 @@ TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
     EXPECT_EQ(back.restored, good.restored);
     EXPECT_EQ(back.connectionPassword, good.connectionPassword);
     EXPECT_EQ(back.scriptPassword, good.scriptPassword);
+    // Or restored in a folder made for it where the result folder refuses fchmod.
+    const qen::CompactionJob aside{good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/ZAVEZO10.E.new"),
+                                   {}, {}};
+    EXPECT_EQ(qen::decodeCompactionJob(qen::parseJobText(qen::encodeCompactionJob(aside))).restored, aside.restored);
 
     struct Case {
         const char* what;
@@ -244,6 +258,9 @@ TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
         {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}}},
         {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}}},
         {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}}},
+        {"aside under another name", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/X.new"), {}, {}}},
+        {"aside in a folder not made for it", {good.working, good.backup, QStringLiteral("/etc/ZAVEZO10.E.new"), {}, {}}},
+        {"aside in a look-alike folder", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-/ZAVEZO10.E.new"), {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
