@@ -16,7 +16,7 @@ std::error_code whileHeld(const std::function<std::error_code()>& call)
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHeldFileWaitMs);
     for (;;) {
         const std::error_code error = call();
-        if (!platform::meansHeldByAnother(error) || std::chrono::steady_clock::now() >= until)
+        if (!platform::mayBeHeldByAnother(error) || std::chrono::steady_clock::now() >= until)
             return error;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -43,6 +43,8 @@ QString failureWords(const std::error_code& error)
     QString words = QString::fromStdString(platform::systemText(error));
     if (platform::meansHeldByAnother(error))
         words += QStringLiteral(" (một chương trình khác đang mở file này; hãy đóng chương trình đó rồi làm lại)");
+    else if (platform::mayBeHeldByAnother(error))
+        words += QStringLiteral(" (file chỉ đọc, không được phép ghi, hoặc một chương trình khác đang mở nó)");
     return words;
 }
 

@@ -20,4 +20,8 @@ bool meansMissing(const std::error_code& error);
 // just seen closed gives for a moment. Never on POSIX, which has no such lock.
 bool meansHeldByAnother(const std::error_code& error);
 
+// True also for Windows' access denied, which a rename onto a file another
+// program holds gives, as a read-only file or a missing right does.
+bool mayBeHeldByAnother(const std::error_code& error);
+
 } // namespace qen::platform

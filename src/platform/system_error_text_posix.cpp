@@ -26,4 +26,9 @@ bool meansHeldByAnother(const std::error_code&)
     return false;
 }
 
+bool mayBeHeldByAnother(const std::error_code&)
+{
+    return false;
+}
+
 } // namespace qen::platform

@@ -46,4 +46,10 @@ bool meansHeldByAnother(const std::error_code& error)
         && (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION);
 }
 
+bool mayBeHeldByAnother(const std::error_code& error)
+{
+    return meansHeldByAnother(error)
+        || (error.category() == std::system_category() && error.value() == ERROR_ACCESS_DENIED);
+}
+
 } // namespace qen::platform

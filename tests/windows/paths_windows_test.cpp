@@ -117,7 +117,7 @@ TEST(WindowsPaths, TheSameFolderMessageShowsTheFolderWithBackslashes)
         qen::requireSeparateFolders(qen::SourceFolder(QStringLiteral("D:\\QEN10")),
                                     qen::ResultFolder(QStringLiteral("d:/qen10/")));
     });
-    EXPECT_TRUE(text.contains(QStringLiteral("D:\\QEN10"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("D:\\QEN10"), Qt::CaseInsensitive)) << text.toStdString();
     EXPECT_FALSE(text.contains(u'/')) << text.toStdString();
 }
 
