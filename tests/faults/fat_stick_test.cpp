@@ -1,7 +1,8 @@
 // A result folder on a FAT32 or exFAT stick, where the kernel refuses every
 // fchmod: Firebird's restore makes one on the database it creates, so "4." and
-// the batch restore elsewhere and bring the copy over. The stick is a folder
-// under a preload library that refuses those calls as vfat does.
+// the batch restore elsewhere and bring the copy over; and a FAT32 stick takes
+// no master of 4 GiB. The stick is a folder under a preload library that
+// refuses those calls and says vfat as the kernel does.
 #include "sample_db.h"
 #include "spawned_program.h"
 
@@ -33,8 +34,8 @@ struct Stick {
         std::map<QString, QString> environment{{QStringLiteral("FIREBIRD_LOCK"), QString()},
                                                {QStringLiteral("TMPDIR"), scratch}};
         if (refused) {
-            environment[QStringLiteral("LD_PRELOAD")] = QStringLiteral(NO_MODES_SHIM);
-            environment[QStringLiteral("QEN_NO_MODES_ROOT")] = stick;
+            environment[QStringLiteral("LD_PRELOAD")] = QStringLiteral(FAT_STICK_SHIM);
+            environment[QStringLiteral("QEN_FAT_STICK_ROOT")] = stick;
         }
         return spawnProgram(QStringLiteral(FAULT_DRIVER), {step, source, result, QStringLiteral("2")},
                             {kTestPassword.toUtf8() + '\n', environment});
@@ -86,6 +87,22 @@ TEST(FatStick, AFolderThatTakesModesRestoresInPlace)
     EXPECT_TRUE(out.contains(QStringLiteral("LOG: Đã thực hiện xong!\nOK"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("FAT32"))) << out.toStdString();
     expectSoundPackage(s.result);
+}
+
+// The size is checked before anything is copied: the master here is a sparse
+// file, no database.
+TEST(FatStick, AMasterOf4GiBIsRefusedBeforeTheCopy)
+{
+    Stick s;
+    const QString master = s.source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_TRUE(QFile::resize(master, qint64(4) << 30));
+    const Spawned run = s.run(QStringLiteral("open"));
+    const QString out = QString::fromUtf8(run.output);
+    ASSERT_EQ(run.exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("ERROR: File gốc dài 4,0 GiB, mà thư mục kết quả ") + s.result
+                             + QStringLiteral(" nằm trên một ổ FAT32")))
+        << out.toStdString();
+    EXPECT_TRUE(QDir(s.result).isEmpty()) << "something was copied";
 }
 
 } // namespace

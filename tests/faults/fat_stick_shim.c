@@ -1,8 +1,9 @@
-// A preload library that refuses every change of permission bits on files
-// under one folder with EPERM, as the kernel's vfat and exfat do unless
-// mounted "quiet": a FAT stick where no such file system can be mounted.
+// A preload library that makes one folder look like a FAT32 stick where no
+// such file system can be mounted: every change of permission bits on a file
+// under it is refused with EPERM, as the kernel's vfat and exfat do unless
+// mounted "quiet", and statfs says vfat (MSDOS_SUPER_MAGIC) there.
 //
-// Environment: QEN_NO_MODES_ROOT, the folder (required; nothing is refused
+// Environment: QEN_FAT_STICK_ROOT, the folder (required; nothing changes
 // without it).
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -13,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 static char root[PATH_MAX];
@@ -20,7 +22,7 @@ static size_t rootLength;
 
 __attribute__((constructor)) static void setUp(void)
 {
-    const char* r = getenv("QEN_NO_MODES_ROOT");
+    const char* r = getenv("QEN_FAT_STICK_ROOT");
     if (r && realpath(r, root))
         rootLength = strlen(root);
 }
@@ -94,4 +96,22 @@ int fchmodat(int dirfd, const char* path, mode_t mode, int flags)
     }
     int (*real)(int, const char*, mode_t, int) = (int (*)(int, const char*, mode_t, int))dlsym(RTLD_NEXT, "fchmodat");
     return real(dirfd, path, mode, flags);
+}
+
+int statfs(const char* path, struct statfs* out)
+{
+    int (*real)(const char*, struct statfs*) = (int (*)(const char*, struct statfs*))dlsym(RTLD_NEXT, "statfs");
+    const int r = real(path, out);
+    if (r == 0 && pathUnder(AT_FDCWD, path))
+        out->f_type = 0x4d44; // MSDOS_SUPER_MAGIC
+    return r;
+}
+
+int statfs64(const char* path, struct statfs64* out)
+{
+    int (*real)(const char*, struct statfs64*) = (int (*)(const char*, struct statfs64*))dlsym(RTLD_NEXT, "statfs64");
+    const int r = real(path, out);
+    if (r == 0 && pathUnder(AT_FDCWD, path))
+        out->f_type = 0x4d44;
+    return r;
 }
