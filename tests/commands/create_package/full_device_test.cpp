@@ -29,6 +29,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <system_error>
 #include <functional>
 
@@ -174,6 +177,40 @@ TEST(FullDevice, EverySizeEndsWithASoundPackageOrOneClearError)
                 "dying\n",
                 sizes.size(), static_cast<long long>(from), static_cast<long long>(to), made, restoreFailed,
                 workerDied);
+}
+
+// The stick pulled out while the engine backs up onto it (its file system
+// detached, as the kernel does when the device goes): the engine ends its
+// backup on a device no longer there, and the log says the backup is not
+// there, in the system's words, instead of ending without a "Lỗi:" line.
+TEST(FullDevice, AStickPulledOutDuringTheBackupIsSaidSo)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 2000, 20000)); // a backup of a few tenths of a second
+    const QString stick = tmp.filePath(QStringLiteral("usb"));
+    qen::test::TmpfsMount device(stick, 256 * 1024);
+    if (!device.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root): no stick is pulled out";
+    ASSERT_TRUE(QFile::copy(master, stick + QStringLiteral("/ZAVEZO10.E")));
+    bool pulled = false;
+    const CommandRun run = runCommand(stick, source, [&](const QString& line) {
+        if (!pulled && line.startsWith(QStringLiteral("gbak:creating file"))) {
+            pulled = true;
+            ASSERT_EQ(::umount2(QFile::encodeName(stick).constData(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+    });
+    ASSERT_TRUE(pulled) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.made);
+    const QString gone = QStringLiteral("Lỗi: File %1/ZAVEZO.BK không có sau khi bộ máy dữ liệu làm xong: %2 (thiết bị "
+                                        "có bị rút ra không?)")
+                             .arg(stick, QString::fromStdString(std::generic_category().message(ENOENT)));
+    EXPECT_TRUE(run.log.contains(gone)) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(run.log.last().startsWith(QStringLiteral("Không tạo được file QEN10LIC.ZIP: sao lưu không thành công")))
+        << run.log.join('\n').toStdString();
 }
 
 // The engine dying in the worker at a chosen point of each step, the way
