@@ -190,7 +190,7 @@ TEST(FullDevice, AStickPulledOutDuringTheBackupIsSaidSo)
     const QString source = tmp.filePath(QStringLiteral("nguồn"));
     ASSERT_TRUE(QDir().mkpath(source));
     const QString master = source + QStringLiteral("/ZAVEZO10.E");
-    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 2000, 20000)); // a backup of a few tenths of a second
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 4000, 20000)); // a backup of about a second
     const QString stick = tmp.filePath(QStringLiteral("usb"));
     qen::test::TmpfsMount device(stick, 256 * 1024);
     if (!device.mounted())
@@ -198,7 +198,9 @@ TEST(FullDevice, AStickPulledOutDuringTheBackupIsSaidSo)
     ASSERT_TRUE(QFile::copy(master, stick + QStringLiteral("/ZAVEZO10.E")));
     bool pulled = false;
     const CommandRun run = runCommand(stick, source, [&](const QString& line) {
-        if (!pulled && line.startsWith(QStringLiteral("gbak:creating file"))) {
+        // Once the backup file is made (gbak names it before it creates it)
+        // and while the units are written into it.
+        if (!pulled && line.startsWith(QStringLiteral("gbak:starting transaction"))) {
             pulled = true;
             ASSERT_EQ(::umount2(QFile::encodeName(stick).constData(), MNT_DETACH), 0) << std::strerror(errno);
         }
