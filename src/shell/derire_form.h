@@ -119,6 +119,7 @@ private:
     std::unique_ptr<BusyWork> busy_;                    // the running command's, while there is one
     bool closeAsked_ = false;
     bool closeStops_ = false; // the running command stops on a close, as on Esc (the batch)
+    bool closeStopsAfterLimit_ = false; // ... once the worker's limit has passed after the close ("4.")
     QueuedLog workLog_{this, log_};
     // Last: its thread ends before anything a job may hold goes.
     CommandWorker worker_{workLog_};

@@ -28,6 +28,9 @@ public:
         // Not done: why, when more is known than the engine's own lines in
         // the log (the check's error, an engine that died).
         QString why;
+        // Not done because a stop was asked for (Esc): the step's files are
+        // taken back as after a failure, and the log says only that.
+        bool stopped = false;
     };
 
     virtual ~CompactionEngine() = default;

@@ -312,9 +312,18 @@ bool CreatePackageCommand::compact()
     if (result.done)
         return true;
     using Step = CompactionEngine::Step;
-    if (!result.why.isEmpty() && result.failedAt != Step::Check)
+    if (!result.why.isEmpty() && result.failedAt != Step::Check && !result.stopped)
         log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why));
     removeStalePackage();
+    if (result.stopped) {
+        // Nothing of the stopped run is worth keeping: the working copy is as it was.
+        if (exists(backup_))
+            QFile::remove(backup_);
+        if (exists(restored_))
+            QFile::remove(restored_);
+        notMade(QStringLiteral("đã dừng theo yêu cầu. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+        return false;
+    }
     switch (result.failedAt) {
     case Step::BackUp:
         if (exists(backup_))

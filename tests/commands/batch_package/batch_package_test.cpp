@@ -24,6 +24,7 @@
 #include "recording_log.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -1085,3 +1086,102 @@ TEST_F(BatchPackageTest, TheWorkerRefusesBeforeTouchingAFile)
 }
 
 } // namespace
+
+namespace {
+
+// Every name below `folder` with its bytes, links not followed.
+std::map<QString, QByteArray> treeOf(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile f(info.filePath());
+        out[info.filePath()] = info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                               : info.isDir()   ? QByteArray("/")
+                               : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                             : QByteArray("?");
+    }
+    return out;
+}
+
+// An operator's folder, of the kind a link may lead to: notes, a package, a
+// unit's folder, a folder named like a staging folder.
+QString operatorsFolder(const QString& at)
+{
+    for (const char* name : {"/ghi chú.txt", "/QEN10LIC.ZIP", "/5/ZAVEZO10.E", "/7/ghi chú", "/chung/x"}) {
+        const QString path = at + QString::fromUtf8(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("của người dùng: ") + name);
+    }
+    return at;
+}
+
+} // namespace
+
+// A link where the batch expects its own folder is left as it is, and so is
+// all it leads to, whether it is there before the batch or put there while
+// it runs: the batch works and removes through the folders it made.
+TEST_F(BatchPackageTest, NothingIsRemovedThroughALink)
+{
+    const QString target = operatorsFolder(tmp.path() + QStringLiteral("/của người dùng"));
+    const auto before = treeOf(target);
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    const struct {
+        const char* name;
+        bool linkBefore;                 // at the scratch folder's name, before the batch
+        std::function<void()> meanwhile; // once the first unit's line is out
+        int made;
+        QString link; // where the link is at the end: one inside the scratch folder goes with it, as a link
+    } cases[] = {
+        {"a link at the scratch folder before the batch", true, nullptr, 0, scratch},
+        {"the scratch folder swapped for a link during the batch", false,
+         [&] {
+             QDir().rename(scratch, result + QStringLiteral("/tạm đã chuyển"));
+             QFile::link(target, scratch);
+         },
+         1, scratch},
+        {"a link at a unit's staging folder during the batch", false, [&] { QFile::link(target, scratch + "/5"); }, 2, QString()},
+        {"a link at a unit's staging folder to a folder of that name", false,
+         [&] { QFile::link(target + "/5", scratch + "/5"); }, 2, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        ASSERT_TRUE(QDir().mkpath(result));
+        if (c.linkBefore) {
+            ASSERT_TRUE(QFile::link(target, scratch));
+        }
+        bool done = false;
+        log.onLine = [&](const QString& line) {
+            if (c.meanwhile && !done && line.startsWith(QStringLiteral("[1/3] TT 2: "))) {
+                done = true;
+                c.meanwhile();
+            }
+        };
+        qen::BatchPackageCommand::Outcome out;
+        if (c.linkBefore) {
+            try {
+                runBatch({{2}, {5}, {7}}, 1);
+                ADD_FAILURE() << "the batch ran through a link";
+            } catch (const qen::Error& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("là một liên kết"))) << e.text().toStdString();
+                EXPECT_FALSE(e.text().contains(u'\n'));
+            }
+        } else {
+            out = runBatch({{2}, {5}, {7}}, 1);
+            EXPECT_TRUE(done);
+            EXPECT_EQ(out.made, c.made) << log.lines.join('\n').toStdString();
+            EXPECT_EQ(out.made + out.failed, 3) << log.lines.join('\n').toStdString();
+        }
+        log.onLine = nullptr;
+        EXPECT_EQ(treeOf(target), before) << log.lines.join('\n').toStdString();
+        if (!c.link.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(c.link).isSymLink()) << "the link itself stays";
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "archive/zipper.h"
 #include "bridge/ibescript_component.h"
 #include "common/errors.h"
+#include "common/work_monitor.h"
 #include "common/log_sink.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
@@ -21,13 +22,17 @@
 #include "spawned_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <functional>
 
 
@@ -62,7 +67,8 @@ struct CommandRun {
 // The command as the window runs it, on the working copy in `folder`;
 // `onLine` sees each log line as it comes.
 CommandRun runCommand(const QString& folder, const QString& source,
-                      std::function<void(const QString&)> onLine = {})
+                      std::function<void(const QString&)> onLine = {}, qen::WorkMonitor* monitor = nullptr,
+                      int quietLimitSeconds = qen::kWorkerQuietLimitSeconds)
 {
     CommandRun run;
     RecordingLog log;
@@ -75,9 +81,9 @@ CommandRun runCommand(const QString& folder, const QString& source,
     qen::TIBEScriptComponent bridge{nullptr, QStringLiteral(ENGINE_LIBRARY)};
     qen::PackageScripts scripts{bridge, log, {}};
     qen::Zipper zip;
-    qen::WorkerCompaction engine(kTestPassword, kTestPassword);
+    qen::WorkerCompaction engine(kTestPassword, kTestPassword, quietLimitSeconds);
     qen::CreatePackageCommand command(
-        {qen::ResultFolder(folder), qen::SourceFolder(source), s.cnn, s.qdmdv, scripts, zip, log, kTestPassword, nullptr,
+        {qen::ResultFolder(folder), qen::SourceFolder(source), s.cnn, s.qdmdv, scripts, zip, log, kTestPassword, monitor,
          &engine});
     try {
         run.made = command.run().isMade();
@@ -218,6 +224,69 @@ TEST(EngineWorker, DyingInAStepEndsWithOneClearErrorAndTheDataKept)
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/QEN10LIC.ZIP")));
         EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/ZAVEZO10.E.new")));
         EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/ZAVEZO.BK")), c.backupKept);
+        EXPECT_EQ(unitsDigest(folder + QStringLiteral("/ZAVEZO10.E")), kept);
+    }
+}
+
+// A worker that hangs (stopped by SIGSTOP in the middle of the backup) holds
+// nothing for good: Esc ends it, and so does its silence past the limit;
+// either way in one line, with the working copy whole and no package.
+TEST(EngineWorker, AHungWorkerIsEndedByEscOrByItsSilence)
+{
+    struct Case {
+        const char* name;
+        bool esc;          // pressed a second after the worker hangs
+        int quietLimit;    // seconds
+        const char* line;  // the one line that says why
+    } cases[] = {
+        {"Esc", true, qen::kWorkerQuietLimitSeconds, "Không tạo được file QEN10LIC.ZIP: đã dừng theo yêu cầu"},
+        {"silent past the limit", false, 3, "Lỗi: tiến trình con không báo gì trong 3 giây, đã dừng nó"},
+    };
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 20));
+    const QString kept = unitsDigest(master);
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tmp.filePath(QStringLiteral("kết quả %1").arg(++i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(master, folder + QStringLiteral("/ZAVEZO10.E")));
+        std::atomic<bool> stop{false};
+        qen::StopFlagMonitor monitor(stop);
+        pid_t hung = 0;
+        QElapsedTimer sinceHung;
+        std::thread esc;
+        const CommandRun run = runCommand(
+            folder, source,
+            [&](const QString& line) {
+                if (hung || !line.contains(QStringLiteral("writing data for table DMDV")))
+                    return;
+                for (pid_t pid : children())
+                    if (::kill(pid, SIGSTOP) == 0)
+                        hung = pid;
+                sinceHung.start();
+                if (c.esc)
+                    esc = std::thread([&stop] {
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
+                        stop = true;
+                    });
+            },
+            &monitor, c.quietLimit);
+        if (esc.joinable())
+            esc.join();
+        ASSERT_GT(hung, 0);
+        EXPECT_LT(sinceHung.elapsed(), 15000);
+        EXPECT_EQ(::kill(hung, 0), -1) << "the worker is ended and reaped";
+        EXPECT_FALSE(run.made);
+        EXPECT_FALSE(run.threw) << run.error.toStdString();
+        EXPECT_EQ(run.log.filter(QString::fromUtf8(c.line)).size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter(QStringLiteral("Không tạo được file")).size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ZAVEZO10.E"})
+            << "no package, no backup, no restore left";
         EXPECT_EQ(unitsDigest(folder + QStringLiteral("/ZAVEZO10.E")), kept);
     }
 }
