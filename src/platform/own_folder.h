@@ -5,6 +5,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace qen::platform {
 
@@ -26,7 +27,10 @@ public:
     const FileIdentity& identity() const { return identity_; }
     const std::string& path() const { return path_; } // as it was opened
     // On POSIX a path to the folder itself that no rename or link can
-    // redirect (/proc/self/fd/N); empty where the system has none.
+    // redirect, /proc/self/fd/N, with N a second handle of the folder that
+    // the process keeps to its end and its children inherit under the same
+    // number, so the path means the same folder in them (a tool the program
+    // or a test starts with its environment); empty where the system has none.
     std::string pinnedPath() const;
 
 private:
@@ -56,6 +60,13 @@ std::error_code openOwnFolderIn(const OwnFolder& parent, const std::string& name
 // checks that it is the one just made.
 std::error_code makeOwnFolderIn(const OwnFolder& parent, const std::string& name, OwnFolder& folder,
                                 bool privateMode = false);
+
+// The same with a name of `prefix` and a random ending that nothing had.
+std::error_code makeUniqueOwnFolderIn(const OwnFolder& parent, const std::string& prefix, OwnFolder& folder,
+                                      bool privateMode = false);
+
+// The names the folder holds, "." and ".." left out; none when it cannot be read.
+std::vector<std::string> ownFolderEntries(const OwnFolder& folder);
 
 // Removes all the folder holds, to any depth; a link inside goes as a link,
 // what it leads to stays.

@@ -1,6 +1,7 @@
 #include "platform/own_folder.h"
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,11 @@ std::error_code removeAt(int at, const std::string& name, const std::string& pat
 
 std::string OwnFolder::pinnedPath() const
 {
-    return valid() ? "/proc/self/fd/" + std::to_string(handle_.fd()) : std::string();
+    if (!valid())
+        return {};
+    // Above the descriptors programs use, kept open and inherited on purpose.
+    const int kept = ::fcntl(handle_.fd(), F_DUPFD, 512);
+    return kept < 0 ? std::string() : "/proc/self/fd/" + std::to_string(kept);
 }
 
 bool notOwnFolder(const std::error_code& error)
@@ -187,6 +192,27 @@ std::error_code makeOwnFolderIn(const OwnFolder& parent, const std::string& name
     if (::mkdirat(parent.handle().fd(), name.c_str(), privateMode ? S_IRWXU : 0777) != 0)
         return lastError();
     return openOwnFolderIn(parent, name, folder);
+}
+
+std::error_code makeUniqueOwnFolderIn(const OwnFolder& parent, const std::string& prefix, OwnFolder& folder,
+                                      bool privateMode)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += letters[random() % (sizeof letters - 1)];
+        const std::error_code e = makeOwnFolderIn(parent, name, folder, privateMode);
+        if (e != std::errc::file_exists)
+            return e;
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+std::vector<std::string> ownFolderEntries(const OwnFolder& folder)
+{
+    return folder.valid() ? namesIn(folder.handle().fd()) : std::vector<std::string>();
 }
 
 std::error_code emptyOwnFolder(const OwnFolder& folder)

@@ -58,6 +58,27 @@ std::error_code usePrivateFolder(const std::string& path)
     return privateKind(opened);
 }
 
+std::error_code safeBaseFolder(const OwnFolder& base)
+{
+    struct stat st {};
+    if (::fstat(base.handle().fd(), &st) != 0)
+        return lastError();
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return std::make_error_code(std::errc::permission_denied);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+std::error_code closedToOthers(const OwnFolder& folder)
+{
+    struct stat st {};
+    if (::fstat(folder.handle().fd(), &st) != 0)
+        return lastError();
+    return (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 ? std::make_error_code(std::errc::permission_denied)
+                                                   : std::error_code();
+}
+
 std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
 {
     std::vector<char> name(prefix.begin(), prefix.end());
@@ -75,6 +96,19 @@ std::string privateFolderBase()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime && *runtime ? std::string(runtime) : std::string("/tmp");
+}
+
+std::vector<std::string> privateFolderBases()
+{
+    std::vector<std::string> bases;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        bases.emplace_back(runtime);
+    const char* tmp = std::getenv("TMPDIR");
+    bases.emplace_back(tmp && *tmp ? tmp : "/tmp");
+    if (bases.size() == 2 && bases[0] == bases[1])
+        bases.pop_back();
+    return bases;
 }
 
 std::string thisUserTag()

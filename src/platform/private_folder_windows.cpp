@@ -34,6 +34,16 @@ std::error_code usePrivateFolder(const std::string& path)
     return {};
 }
 
+std::error_code safeBaseFolder(const OwnFolder&)
+{
+    return {};
+}
+
+std::error_code closedToOthers(const OwnFolder&)
+{
+    return {};
+}
+
 std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
 {
     std::random_device random;
@@ -60,6 +70,12 @@ std::string privateFolderBase()
     if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return {};
     return utf8Text(folder);
+}
+
+std::vector<std::string> privateFolderBases()
+{
+    const std::string base = privateFolderBase();
+    return base.empty() ? std::vector<std::string>() : std::vector<std::string>{base};
 }
 
 std::string thisUserTag()

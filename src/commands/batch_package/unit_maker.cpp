@@ -88,7 +88,9 @@ public:
                                            "không xoá")
                                 .arg(path_));
             if (e)
-                throw refused(path_, e);
+                throw platform::notOwnFolder(e) ? refused(path_, e)
+                                                : Error(QStringLiteral("không tạo được thư mục %1: %2")
+                                                            .arg(path_, systemText(e)));
             return;
         }
         platform::FileIdentity expected;
