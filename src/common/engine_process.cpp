@@ -47,28 +47,15 @@ LockFolders& folders()
     return f;
 }
 
-// The child's own name: what follows its parent's path.
-std::string nameIn(const platform::OwnFolder&, const platform::OwnFolder& child)
-{
-    const std::string& p = child.path();
-    const std::size_t sep = p.find_last_of("/\\");
-    return sep == std::string::npos ? p : p.substr(sep + 1);
-}
-
 void removeOwnLockFolder()
 {
     LockFolders& f = folders();
     if (f.removed)
         return;
     f.removed = true;
-    if (f.own.valid()) {
-        const platform::FileIdentity id = f.own.identity();
-        platform::removeOwnFolderIn(f.user.folder, nameIn(f.user.folder, f.own), &id);
-    }
-    if (f.user.fresh) {
-        const platform::FileIdentity id = f.user.folder.identity();
-        platform::removeOwnFolderIn(f.user.base, nameIn(f.user.base, f.user.folder), &id);
-    }
+    platform::removeHeldFolderIn(f.user.folder, f.own);
+    if (f.user.fresh)
+        platform::removeHeldFolderIn(f.user.base, f.user.folder);
 }
 
 // The ending process id of a name `<prefix><id>-…`, when it has that form.

@@ -82,4 +82,11 @@ std::error_code removeOwnFolderIn(const OwnFolder& parent, const std::string& na
 // followed.
 std::error_code removeOwnFolder(const std::string& path);
 
+// Removes the folder held, directly inside `parent`, with all it holds, and
+// lets go of it: emptied through its handle, its name removed only while it
+// still leads to that folder (else only emptied, with notOwnFolder's error).
+// On Windows a held folder cannot be deleted by another handle, so this is
+// the way to remove one.
+std::error_code removeHeldFolderIn(const OwnFolder& parent, OwnFolder& folder);
+
 } // namespace qen::platform

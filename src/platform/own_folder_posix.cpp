@@ -227,6 +227,20 @@ std::error_code removeOwnFolderIn(const OwnFolder& parent, const std::string& na
     return removeAt(parent.handle().fd(), name, joined(parent.path(), name), expected);
 }
 
+std::error_code removeHeldFolderIn(const OwnFolder& parent, OwnFolder& folder)
+{
+    if (!folder.valid())
+        return {};
+    const FileIdentity id = folder.identity();
+    const std::string name = nameOf(folder.path());
+    const std::error_code emptied = emptyOwnFolder(folder);
+    folder = {};
+    if (emptied)
+        return emptied;
+    // Emptied already; a name that leads elsewhere now is left.
+    return removeOwnFolderIn(parent, name, &id);
+}
+
 std::error_code removeOwnFolder(const std::string& path)
 {
     std::string trimmed = path;

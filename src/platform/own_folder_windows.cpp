@@ -22,12 +22,17 @@ std::wstring joined(const std::wstring& folder, const std::wstring& name)
     return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder + name : folder + L'\\' + name;
 }
 
-// Opened with the right to delete it, never through a reparse point (a
-// symbolic link or a junction), shared for reading and writing but not for
-// deleting: while held, nobody renames or replaces it.
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Never through a reparse point (a symbolic link or a junction), shared for
+// reading and writing but not for deleting: while held, nobody renames or
+// replaces it.
 std::error_code openFolder(const std::wstring& path, const std::string& utf8, OwnFolder& folder)
 {
-    const HANDLE h = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | DELETE | SYNCHRONIZE,
+    const HANDLE h = ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -40,9 +45,7 @@ std::error_code openFolder(const std::wstring& path, const std::string& utf8, Ow
         return std::make_error_code(std::errc::too_many_symbolic_link_levels);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::make_error_code(std::errc::not_a_directory);
-    const FileIdentity id{info.dwVolumeSerialNumber,
-                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    folder = OwnFolder(std::move(handle), id, utf8);
+    folder = OwnFolder(std::move(handle), identityOf(info), utf8);
     return {};
 }
 
@@ -51,13 +54,27 @@ bool missing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Through its handle: the folder it names now is the one that was opened.
-std::error_code deleteByHandle(const OwnFolder& folder)
+// The held folder, emptied, let go of and opened again to be deleted by that
+// handle: only when its name still leads to it, and to no reparse point.
+std::error_code deleteFolder(OwnFolder& folder)
 {
+    const std::wstring path = wideText(folder.path());
+    const FileIdentity id = folder.identity();
+    folder = {};
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return lastError();
+    const UniqueHandle handle(reinterpret_cast<UniqueHandle::Native>(h));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(h, &info))
+        return lastError();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(identityOf(info) == id))
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
     FILE_DISPOSITION_INFO disposition {};
     disposition.DeleteFile = TRUE;
-    if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(folder.handle().get()), FileDispositionInfo,
-                                      &disposition, sizeof disposition))
+    if (!::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
         return lastError();
     return {};
 }
@@ -105,7 +122,7 @@ std::error_code emptyPath(const std::wstring& path, int depth)
             }
             if (const std::error_code error = emptyPath(child, depth + 1); error && !first)
                 first = error;
-            if (const std::error_code error = deleteByHandle(inner); error && !first)
+            if (const std::error_code error = deleteFolder(inner); error && !first)
                 first = error;
             continue;
         }
@@ -125,7 +142,7 @@ std::error_code removePath(const std::wstring& path, const std::string& utf8, co
         return std::make_error_code(std::errc::permission_denied);
     if (const std::error_code e = emptyPath(path, 0))
         return e;
-    return deleteByHandle(folder); // gone when the handle closes
+    return deleteFolder(folder); // gone when the handle closes
 }
 
 } // namespace
@@ -160,9 +177,7 @@ std::error_code openFolderAsFound(const std::string& path, OwnFolder& folder)
         return lastError();
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::make_error_code(std::errc::not_a_directory);
-    const FileIdentity id{info.dwVolumeSerialNumber,
-                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    folder = OwnFolder(std::move(handle), id, path);
+    folder = OwnFolder(std::move(handle), identityOf(info), path);
     return {};
 }
 
@@ -225,6 +240,17 @@ std::error_code removeOwnFolderIn(const OwnFolder& parent, const std::string& na
 {
     const std::wstring path = joined(wideText(parent.path()), wideText(name));
     return removePath(path, utf8Text(path), expected);
+}
+
+std::error_code removeHeldFolderIn(const OwnFolder&, OwnFolder& folder)
+{
+    if (!folder.valid())
+        return {};
+    if (const std::error_code e = emptyPath(wideText(folder.path()), 0)) {
+        folder = {};
+        return e;
+    }
+    return deleteFolder(folder);
 }
 
 std::error_code removeOwnFolder(const std::string& path)

@@ -28,10 +28,6 @@ std::error_code safeBaseFolder(const OwnFolder& base);
 // others' bits).
 std::error_code closedToOthers(const OwnFolder& folder);
 
-// Makes a new folder for this user alone, named `prefix` and a random ending,
-// and gives its path.
-std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path);
-
 // Where such folders of this user's go: $XDG_RUNTIME_DIR, else /tmp; the
 // user's local application data on Windows. Empty when there is none.
 std::string privateFolderBase();
@@ -62,12 +58,5 @@ std::string thisProcessTag();
 // True when no process runs under the mark `tag` any more.
 bool processTagEnded(const std::string& tag);
 
-// The names of what `folder` holds, "." and ".." left out; none when it
-// cannot be read.
-std::vector<std::string> folderEntries(const std::string& folder);
-
-// Removes the files directly inside `path`, then the folder itself: a lock
-// folder holds no deeper ones.
-std::error_code removeFolderOfFiles(const std::string& path);
 
 } // namespace qen::platform

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -79,19 +78,6 @@ std::error_code closedToOthers(const OwnFolder& folder)
                                                    : std::error_code();
 }
 
-std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
-{
-    std::vector<char> name(prefix.begin(), prefix.end());
-    for (char c : std::string("XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    // mkdtemp makes it 0700 and never reuses a name that is there.
-    if (!::mkdtemp(name.data()))
-        return lastError();
-    path = name.data();
-    return {};
-}
-
 std::string privateFolderBase()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -134,30 +120,6 @@ bool processTagEnded(const std::string& tag)
     if (tag.empty() || *end != '\0' || errno != 0 || pid <= 0)
         return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-std::error_code removeFolderOfFiles(const std::string& path)
-{
-    for (const std::string& name : folderEntries(path))
-        ::unlink((path + '/' + name).c_str());
-    if (::rmdir(path.c_str()) != 0)
-        return lastError();
-    return {};
 }
 
 } // namespace qen::platform

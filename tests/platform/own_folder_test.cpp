@@ -93,9 +93,14 @@ TEST(OwnFolder, RemovesLinksInsideAsLinksAndEverythingElse)
 
     EXPECT_FALSE(emptyOwnFolder(staging));
     EXPECT_TRUE(fs::is_empty(test::fsPath(staging.path())));
-    EXPECT_FALSE(removeOwnFolder(scratch.path()));
-    EXPECT_FALSE(fs::exists(test::fsPath(scratch.path())));
-    EXPECT_FALSE(removeOwnFolder(scratch.path())) << "a name that is not there is no error";
+    EXPECT_FALSE(removeHeldFolderIn(scratch, staging));
+    EXPECT_FALSE(staging.valid());
+    EXPECT_FALSE(fs::exists(test::fsPath(scratch.path() + "/5")));
+    const std::string scratchPath = scratch.path();
+    scratch = {}; // on Windows a held folder is removed only through its own handle
+    EXPECT_FALSE(removeOwnFolder(scratchPath));
+    EXPECT_FALSE(fs::exists(test::fsPath(scratchPath)));
+    EXPECT_FALSE(removeOwnFolder(scratchPath)) << "a name that is not there is no error";
     if (links) {
         EXPECT_EQ(contentsOf(target), before);
     }

@@ -85,10 +85,8 @@ void BatchScratch::drop()
 {
     if (!scratch_.valid())
         return;
-    const platform::FileIdentity id = scratch_.identity();
-    if (platform::removeOwnFolderIn(result_, native(kScratchFolderName), &id))
-        platform::emptyOwnFolder(scratch_); // its name leads elsewhere now: what this batch put in it goes
-    scratch_ = {};
+    // Emptied through the handle; its name goes only while it leads to it.
+    platform::removeHeldFolderIn(result_, scratch_);
     result_ = {};
 }
 

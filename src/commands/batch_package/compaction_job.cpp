@@ -2,7 +2,11 @@
 
 #include "common/errors.h"
 #include "common/job_text.h"
+#include "common/result_folder.h"
 #include "common/result_path.h"
+#include "common/same_folder.h"
+#include "common/separate_folders.h"
+#include "common/source_folder.h"
 
 #include <QFileInfo>
 
@@ -14,6 +18,8 @@ QByteArray encodeCompactionJob(const CompactionJob& job)
                                                  {"working", job.working},
                                                  {"backup", job.backup},
                                                  {"restored", job.restored},
+                                                 {"source", job.sourceFolder},
+                                                 {"result", job.resultFolder},
                                                  {"connection-password", job.connectionPassword},
                                                  {"script-password", job.scriptPassword},
                                              });
@@ -27,6 +33,8 @@ CompactionJob decodeCompactionJob(JobFields fields)
     job.working = fields.take("working");
     job.backup = fields.take("backup");
     job.restored = fields.take("restored");
+    job.sourceFolder = fields.take("source");
+    job.resultFolder = fields.take("result");
     job.connectionPassword = fields.take("connection-password");
     job.scriptPassword = fields.take("script-password");
     fields.requireAllTaken();
@@ -42,6 +50,25 @@ CompactionJob decodeCompactionJob(JobFields fields)
         throw Error(badJobText(QStringLiteral("các file không phải %1, %2 và %1.new trong cùng một thư mục")
                                    .arg(kDatabaseFileName, kBackupFileName)));
     return job;
+}
+
+void requireCompactionJobPaths(const CompactionJob& job)
+{
+    if (job.sourceFolder.isEmpty() || job.resultFolder.isEmpty())
+        throw Error(badJobText(QStringLiteral("thiếu thư mục")));
+    const SourceFolder source(job.sourceFolder);
+    const ResultFolder result(job.resultFolder);
+    requireSeparateFolders(source, result);
+    const auto inResult = [&](const QString& path) {
+        return resolvedFolder(QFileInfo(path).path()) == result.resolved();
+    };
+    if (!inResult(job.working) || !inResult(job.backup) || !inResult(job.restored))
+        throw Error(badJobText(QStringLiteral("các file không nằm trong thư mục kết quả %1").arg(job.resultFolder)));
+    for (const QString& made : {job.backup, job.restored}) {
+        const QFileInfo there(made);
+        if (there.exists() || there.isSymLink())
+            throw Error(QStringLiteral("File %1 đã có mà không phải do chương trình tạo: không ghi đè nó").arg(made));
+    }
 }
 
 } // namespace qen

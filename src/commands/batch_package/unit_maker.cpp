@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <optional>
+
 namespace qen {
 
 namespace {
@@ -107,8 +109,9 @@ public:
             throw Error(QStringLiteral("không dọn được %1: %2").arg(path_, systemText(e)));
     }
 
-    // Its name still leads to the folder held: before it is renamed into place.
-    void requireInPlace() const
+    // Its name still leads to the folder held, which is let go of: it is
+    // renamed into place next (Windows renames no folder held open).
+    void requireInPlaceAndLetGo()
     {
         platform::OwnFolder now;
         const std::error_code e = platform::openOwnFolder(native(path_), now);
@@ -116,18 +119,18 @@ public:
             throw Error(QStringLiteral("không mở được thư mục %1: %2").arg(path_, systemText(e)));
         if (e || !(now.identity() == folder_.identity()))
             throw Error(QStringLiteral("thư mục tạm %1 đã bị thay trong lúc làm: không dùng").arg(path_));
+        letGo_ = folder_.identity();
+        folder_ = {};
     }
 
     // What a failed unit leaves: nothing, and no folder, when the name still
     // leads to the one held; else the one held is emptied.
     void discard()
     {
-        if (!folder_.valid())
-            return;
-        const platform::FileIdentity id = folder_.identity();
-        if (platform::removeOwnFolderIn(scratch_, name_, &id))
-            platform::emptyOwnFolder(folder_);
-        folder_ = {};
+        if (folder_.valid())
+            platform::removeHeldFolderIn(scratch_, folder_);
+        else if (letGo_)
+            platform::removeOwnFolderIn(scratch_, name_, &*letGo_);
     }
 
 private:
@@ -141,6 +144,7 @@ private:
     std::string name_;
     platform::OwnFolder scratch_;
     platform::OwnFolder folder_;
+    std::optional<platform::FileIdentity> letGo_;
 };
 
 // "3.1" keeping the unit as the copy holds it (the first row of its TT).
@@ -173,7 +177,7 @@ void makeUnit(const UnitJob& job, PackageScripts& scripts, WorkMonitor& monitor)
         createPackage(folders.staging, folders.master, connection, units, scripts, job.connectionPassword, monitor,
                       job.zipThreads);
     }
-    staging.requireInPlace();
+    staging.requireInPlaceAndLetGo();
     placeUnit(folders.staging.text(), job.unitFolder);
     cleanUp.dismiss();
 }

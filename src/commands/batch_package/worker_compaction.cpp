@@ -56,7 +56,9 @@ QString stoppedWorkerText()
 
 CompactionEngine::Result WorkerCompaction::compact(const Files& files, LogSink& log, WorkMonitor* monitor)
 {
-    const CompactionJob job{files.working, files.backup, files.restored, connectionPassword_, scriptPassword_};
+    const CompactionJob job{files.working,      files.backup,        files.restored,
+                            files.sourceFolder, files.resultFolder,  connectionPassword_,
+                            scriptPassword_};
     UnitWorkerProcess worker(unitWorkerProgram(), encodeCompactionJob(job));
     worker.onLogLine([&log](const QString& line) { log.appendLine(line); });
     std::optional<Step> step;

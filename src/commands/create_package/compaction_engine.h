@@ -20,6 +20,11 @@ public:
         QString working;  // what is backed up
         QString backup;   // the backup it writes
         QString restored; // where the restore writes; the check opens it
+        // The folders of the command, for an engine in another process to
+        // check the files against: the master's, and the result folder the
+        // three files must lie in.
+        QString sourceFolder = {};
+        QString resultFolder = {};
     };
     enum class Step { BackUp, Restore, Check };
     struct Result {

@@ -5,6 +5,7 @@
 #include "common/durable_file.h"
 #include "common/engine_process.h"
 #include "common/errors.h"
+#include "common/made_files.h"
 #include "platform/file_system.h"
 #include "common/log_line.h"
 #include "common/log_sink.h"
@@ -169,7 +170,16 @@ CommandOutcome CreatePackageCommand::makePackage()
     outcome_ = CommandOutcome::nothing();
     backup_ = c_.result.file(kBackupFileName);
     restored_ = c_.result.file(kRestoreTargetName);
-    removeLeftovers();
+    if (!removeLeftovers())
+        return outcome_;
+    // Recorded as this run's while it runs: a kill leaves the record for the next.
+    std::optional<MadeFilesRecord> made;
+    try {
+        made.emplace(c_.result.text(), MadeFilesRecord::recordedNames());
+    } catch (const Error& e) {
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(e.text(), working_));
+        throw;
+    }
     if (!compact())
         return outcome_;
     log_.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
@@ -272,15 +282,24 @@ T CreatePackageCommand::waitFor(std::future<T>& work)
     return work.get();
 }
 
-// What a killed run left. Neither is ever the only copy of the data: the
-// working copy stays until a restored copy has replaced it, and a package is
-// only half one until it has its name.
-void CreatePackageCommand::removeLeftovers()
+// What a killed run left, as it recorded it. None is ever the only copy of
+// the data: the working copy stays until a restored copy has replaced it, and
+// a package is only half one until it has its name. A file of those names
+// that no run recorded is the operator's: it is neither removed nor written
+// over, and nothing starts (false, the log saying so).
+bool CreatePackageCommand::removeLeftovers()
 {
-    QFile::remove(c_.result.file(kPartialPackageName));
-    QFile::remove(restored_);
-    if (exists(backup_))
-        QFile::remove(backup_);
+    MadeFilesRecord::removeLeftovers(c_.result.text());
+    for (const QString& name : MadeFilesRecord::recordedNames()) {
+        const QString path = c_.result.file(name);
+        if (exists(path) || QFileInfo(path).isSymLink()) {
+            notMade(QStringLiteral("file %1 đã có mà không phải do chương trình tạo nên chương trình không ghi đè "
+                                   "nó: hãy chuyển nó đi rồi chạy lại. Dữ liệu vẫn nằm nguyên trong %2")
+                        .arg(path, working_));
+            return false;
+        }
+    }
+    return true;
 }
 
 // The backup, the restore beside the working copy (which it replaces only
@@ -304,7 +323,7 @@ bool CreatePackageCommand::compact()
     const CompactionEngine::Result result = [&] {
         const auto forget = qScopeGuard([&] { engine.onStep({}); }); // it outlives this call
         const Phase timed(c_.phases, "engine, all steps");
-        return engine.compact({working_, backup_, restored_}, log_, &monitor);
+        return engine.compact({working_, backup_, restored_, c_.source.text(), c_.result.text()}, log_, &monitor);
     }();
     if (stepPhase_ && c_.phases)
         c_.phases(stepPhase_, false);

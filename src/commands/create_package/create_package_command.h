@@ -77,7 +77,7 @@ public:
     CommandOutcome makePackage();
 
 private:
-    void removeLeftovers();
+    bool removeLeftovers();
     bool compact();
     void flushRestored();
     bool replaceWorkingCopy(bool backupKept);

@@ -1,5 +1,7 @@
 #include "commands/open/open_command.h"
 
+#include "common/made_files.h"
+
 #include "data/client_library.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -113,6 +115,9 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
         if (claim_)
             claim_->claim(ResultFolder(resultFolder_));
     }
+
+    // What a killed "4. Tạo file" recorded as its own goes, and nothing else.
+    MadeFilesRecord::removeLeftovers(resultFolder_);
 
     if (copy_) {
         if (log) {

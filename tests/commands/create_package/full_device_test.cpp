@@ -32,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 #include <functional>
 
@@ -279,6 +280,8 @@ TEST(EngineWorker, AHungWorkerIsEndedByEscOrByItsSilence)
         if (esc.joinable())
             esc.join();
         ASSERT_GT(hung, 0);
+        std::printf("%s: the hung worker's command over %.1f s after it hung\n", c.name,
+                    static_cast<double>(sinceHung.elapsed()) / 1000);
         EXPECT_LT(sinceHung.elapsed(), 15000);
         EXPECT_EQ(::kill(hung, 0), -1) << "the worker is ended and reaped";
         EXPECT_FALSE(run.made);
@@ -296,11 +299,14 @@ TEST(EngineWorker, AHungWorkerIsEndedByEscOrByItsSilence)
 TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
 {
     const qen::CompactionJob good{QStringLiteral("/a/b c/ZAVEZO10.E"), QStringLiteral("/a/b c/ZAVEZO.BK"),
-                                  QStringLiteral("/a/b c/ZAVEZO10.E.new"), QStringLiteral("pw;1"), QStringLiteral("pw 2")};
+                                  QStringLiteral("/a/b c/ZAVEZO10.E.new"), QStringLiteral("/a/nguồn"),
+                                  QStringLiteral("/a/b c"), QStringLiteral("pw;1"), QStringLiteral("pw 2")};
     const qen::CompactionJob back = qen::decodeCompactionJob(qen::parseJobText(qen::encodeCompactionJob(good)));
     EXPECT_EQ(back.working, good.working);
     EXPECT_EQ(back.backup, good.backup);
     EXPECT_EQ(back.restored, good.restored);
+    EXPECT_EQ(back.sourceFolder, good.sourceFolder);
+    EXPECT_EQ(back.resultFolder, good.resultFolder);
     EXPECT_EQ(back.connectionPassword, good.connectionPassword);
     EXPECT_EQ(back.scriptPassword, good.scriptPassword);
 
@@ -308,11 +314,11 @@ TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
         const char* what;
         qen::CompactionJob job;
     } cases[] = {
-        {"the backup elsewhere", {good.working, QStringLiteral("/etc/ZAVEZO.BK"), good.restored, {}, {}}},
-        {"the restore onto another file", {good.working, good.backup, QStringLiteral("/a/b c/other"), {}, {}}},
-        {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}}},
-        {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}}},
-        {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}}},
+        {"the backup elsewhere", {good.working, QStringLiteral("/etc/ZAVEZO.BK"), good.restored, {}, {}, {}, {}}},
+        {"the restore onto another file", {good.working, good.backup, QStringLiteral("/a/b c/other"), {}, {}, {}, {}}},
+        {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}, {}, {}}},
+        {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}, {}, {}}},
+        {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

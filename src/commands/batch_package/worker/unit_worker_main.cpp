@@ -92,6 +92,7 @@ private:
 int compact(const qen::CompactionJob& job, qen::PackageScripts& scripts, qen::WorkMonitor& monitor, Reply& reply)
 {
     using qen::unit_reply::note;
+    qen::requireCompactionJobPaths(job);
     qen::requireEngineLockRoom();
     ReplyLog log(reply);
     qen::InProcessCompaction engine(scripts, job.connectionPassword);
