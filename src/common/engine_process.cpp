@@ -174,7 +174,10 @@ void prepareEngineProcess()
     const platform::OwnFolder* used = &f.user.folder;
     if (platform::lockFolderOfEachProcess()) {
         removeEndedProcessesFolders(f.user.folder, "p");
-        if (!platform::makeUniqueOwnFolderIn(f.user.folder, "p" + platform::thisProcessTag() + '-', f.own, true))
+        std::string prefix = "p";
+        prefix += platform::thisProcessTag();
+        prefix += '-';
+        if (!platform::makeUniqueOwnFolderIn(f.user.folder, prefix, f.own, true))
             used = &f.own;
     }
     std::atexit(removeOwnLockFolder); // before the engine's own handlers are set, so after them at exit
