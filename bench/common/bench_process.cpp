@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <stdexcept>
 
@@ -14,13 +13,6 @@ void runProcess(const QString& program, const QStringList& arguments)
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    // The engine of this process has its lock folder as /proc/self/fd/N, which
-    // in the tool would be another thing: the tool gets the user's lock folder.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.value(QStringLiteral("FIREBIRD_LOCK")).startsWith(QStringLiteral("/proc/self/fd/"))
-        && env.contains(QStringLiteral("QEN10LIC_LOCK_PARENT")))
-        env.insert(QStringLiteral("FIREBIRD_LOCK"), env.value(QStringLiteral("QEN10LIC_LOCK_PARENT")));
-    process.setProcessEnvironment(env);
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error((program + u' ' + arguments.join(u' ') + QStringLiteral(" failed")).toStdString());

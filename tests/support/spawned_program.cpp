@@ -14,7 +14,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -33,24 +32,11 @@ struct Fd {
     }
 };
 
-// This process gives its engine the lock folder it holds open
-// (/proc/self/fd/N), a path that means another thing in a child, and whose
-// text the engine also writes into its shared files: a tool started here
-// gets the user's lock folder instead, which our processes' own are inside.
-std::string pinnedLockFolderReplaced(const std::string& entry)
-{
-    static const std::string pinned = "FIREBIRD_LOCK=/proc/self/fd/";
-    const char* user = std::getenv("QEN10LIC_LOCK_PARENT");
-    if (entry.compare(0, pinned.size(), pinned) != 0 || !user || !*user)
-        return entry;
-    return "FIREBIRD_LOCK=" + std::string(user);
-}
-
 std::vector<std::string> environmentWith(const std::map<QString, QString>& changes)
 {
     std::vector<std::string> out;
     for (char** e = environ; *e; ++e) {
-        const std::string entry = pinnedLockFolderReplaced(*e);
+        const std::string entry = *e;
         const std::string name = entry.substr(0, entry.find('='));
         if (!changes.count(QString::fromStdString(name)))
             out.push_back(entry);
