@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -114,6 +115,7 @@ std::error_code userFolderIn(const std::string& base, const std::string& user, U
         return e;
     }
     // Someone else's, open to others, or a link: never ours to use, nor to change.
+    const std::error_code foreign = e;
     const std::string prefix = name + "-p";
     removeEndedProcessesFolders(out.base, prefix);
     if ((e = platform::makeUniqueOwnFolderIn(out.base, prefix + platform::thisProcessTag() + '-', out.folder, true))) {
@@ -121,6 +123,10 @@ std::error_code userFolderIn(const std::string& base, const std::string& user, U
         return e;
     }
     out.fresh = true;
+    // One line for whoever looks at the program's output; the work goes on.
+    const std::string line = "Thư mục khóa của Firebird " + why(named, foreign) + ": không dùng và không đụng tới nó; dùng "
+        + out.folder.path() + '\n';
+    std::fputs(line.c_str(), stderr);
     return {};
 }
 
