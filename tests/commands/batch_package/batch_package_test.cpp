@@ -1138,7 +1138,15 @@ TEST_F(BatchPackageTest, NothingIsRemovedThroughALink)
         std::function<void()> meanwhile; // once the first unit's line is out
         int made;
         QString link; // where the link is at the end: one inside the scratch folder goes with it, as a link
+        std::function<void()> before = {}; // sets the scene before the batch
     } cases[] = {
+        {"a killed run's scratch folder holding links at the names of the batch's folders", false, nullptr, 3, QString(),
+         [&] {
+             QDir().mkpath(scratch);
+             for (const char* name : {"/chung", "/dau", "/nhom-1", "/5", "/7"})
+                 QFile::link(target, scratch + QString::fromLatin1(name));
+             QFile::link(target + QStringLiteral("/ghi chú.txt"), scratch + QStringLiteral("/ghi chú"));
+         }},
         {"a link at the scratch folder before the batch", true, nullptr, 0, scratch},
         {"the scratch folder swapped for a link during the batch", false,
          [&] {
@@ -1158,6 +1166,8 @@ TEST_F(BatchPackageTest, NothingIsRemovedThroughALink)
         if (c.linkBefore) {
             ASSERT_TRUE(QFile::link(target, scratch));
         }
+        if (c.before)
+            c.before();
         bool done = false;
         log.onLine = [&](const QString& line) {
             if (c.meanwhile && !done && line.startsWith(QStringLiteral("[1/3] TT 2: "))) {
@@ -1176,7 +1186,7 @@ TEST_F(BatchPackageTest, NothingIsRemovedThroughALink)
             }
         } else {
             out = runBatch({{2}, {5}, {7}}, 1);
-            EXPECT_TRUE(done);
+            EXPECT_EQ(done, c.meanwhile != nullptr);
             EXPECT_EQ(out.made, c.made) << log.lines.join('\n').toStdString();
             EXPECT_EQ(out.made + out.failed, 3) << log.lines.join('\n').toStdString();
         }
