@@ -4,6 +4,7 @@
 #include "commands/batch_package/unit_worker_process.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
+#include "common/step_clock.h"
 
 #include <QString>
 
@@ -155,6 +156,7 @@ private:
     std::optional<platform::FileIdentity> stagingFor(UnitJob& job);
     static void takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging);
     void reportInOrder(int upTo = -1);
+    void sayHowLong();
     void reportTheRest();
     void summarize();
 
@@ -170,6 +172,8 @@ private:
     std::vector<std::optional<Result>> results_;
     int reported_ = 0;
     Outcome out_;
+    StepClock clock_;    // since the run began
+    StepClock sinceSaid_; // since the log last said for how long
 };
 
 } // namespace qen
