@@ -18,7 +18,11 @@
 #   holds more read locks at once than it can follow, and so are thread
 #   leaks, as Firebird leaves threads of its plugins behind; it runs with address
 #   randomisation off, which its memory layout needs on kernels with many
-#   random bits.
+#   random bits;
+# - Firebird's SIGBUS on a lock file whose device is full is what the fault
+#   loop and the full-device tests wait for (the worker's death, reported in
+#   one line): AddressSanitizer's own handler would turn it into exit 1, so it
+#   is left to the system (handle_sigbus=0).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QEN_JOBS:-6}
@@ -39,7 +43,7 @@ cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$dir" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:strict_string_checks=1:detect_stack_use_after_return=1
+export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:handle_sigbus=0:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:detect_deadlocks=0:report_thread_leaks=0:die_after_fork=0:halt_on_error=0:exitcode=66"
 run=()
