@@ -19,7 +19,11 @@
 #   holds more read locks at once than it can follow, and so are thread
 #   leaks, as Firebird leaves threads of its plugins behind; it runs with address
 #   randomisation off, which its memory layout needs on kernels with many
-#   random bits.
+#   random bits;
+# - Firebird's SIGBUS on a lock file whose device is full is what the fault
+#   loop and the full-device tests wait for (the worker's death, reported in
+#   one line): AddressSanitizer's own handler would turn it into exit 1, so it
+#   is left to the system (handle_sigbus=0).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QEN_JOBS:-6}

@@ -123,6 +123,8 @@ run_setup() { # arguments...: the setup's exit code in $rc
     rc=$?
     set -e
 }
+# Every Wine process of this run's prefix ended (a bounded wait).
+idle() { qen_wine_idle 300 || { echo "Wine still busy 300 s on" >&2; exit 1; }; }
 
 step=$SECONDS
 run_setup /S /DESKTOP "/D=$chosen"
@@ -173,7 +175,7 @@ if [ -n "$id" ]; then
     xdotool key alt+F4
 fi
 waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$program" || kill "$program" 2>/dev/null || true
-wait "$program" || true
+qen_wait_end "$program" 30 || true
 
 # Once it has ended: the second install goes where the first went, keeping the settings.
 step=$SECONDS
@@ -187,7 +189,7 @@ check "the Add/Remove entry names the same folder" equals "$(registry InstallLoc
 
 step=$SECONDS
 "$wine_dir/wine64" "$installed/uninstall.exe" /S </dev/null
-"$wine_dir/wineserver64" -w
+qen_wine_idle 300 || { echo "Wine still busy 300 s on" >&2; exit 1; }
 # The uninstaller copies itself away and returns at once; its copy goes on.
 for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.2; done
 echo "Silent uninstall: $((SECONDS - step)) s"
@@ -232,7 +234,7 @@ sleep 2
 shot setup-finish
 press Return # "Hoàn thành", "Chạy Quản lý license" and the desktop shortcut ticked
 waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$setup_pid" || kill "$setup_pid" 2>/dev/null || true
-wait "$setup_pid" || true
+qen_wait_end "$setup_pid" 10 || true
 echo "Install through the pages: $((SECONDS - step)) s"
 check "it went into Program Files by default" test -x "$drive/Program Files/QuanLyLicense/QuanLyLicense.exe"
 check "it keeps the settings still" cmp "$settings" "$run/edited.ini"
@@ -248,9 +250,9 @@ for _ in $(seq 150); do
     [ -z "$(xdotool search --onlyvisible --name '^Quản lý license$' 2>/dev/null)" ] && break
     sleep 0.2
 done
-timeout 60 "$wine_dir/wineserver64" -w || true
+qen_wine_idle 60 || true
 "$wine_dir/wine64" "$drive/Program Files/QuanLyLicense/uninstall.exe" /S /PURGE </dev/null
-"$wine_dir/wineserver64" -w
+idle
 for _ in $(seq 100); do [ -e "$drive/Program Files/QuanLyLicense" ] || break; sleep 0.2; done
 check "uninstall /PURGE leaves nothing under Program Files" test ! -e "$drive/Program Files/QuanLyLicense"
 check "uninstall /PURGE removes the settings and their folder" test ! -e "$drive/ProgramData/qen10lic"

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <random>
 
 namespace qen::platform {
 
@@ -34,19 +33,14 @@ std::error_code usePrivateFolder(const std::string& path)
     return {};
 }
 
-std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
+std::error_code safeBaseFolder(const OwnFolder&)
 {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = prefix + std::to_string(random() % 1000000000u);
-        if (::CreateDirectoryW(wideText(candidate).c_str(), nullptr)) {
-            path = candidate;
-            return {};
-        }
-        if (::GetLastError() != ERROR_ALREADY_EXISTS)
-            return lastError();
-    }
-    return std::make_error_code(std::errc::file_exists);
+    return {};
+}
+
+std::error_code closedToOthers(const OwnFolder&)
+{
+    return {};
 }
 
 // %LOCALAPPDATA%\qen10lic: the user's own, and one folder that the
@@ -62,6 +56,12 @@ std::string privateFolderBase()
     return utf8Text(folder);
 }
 
+std::vector<std::string> privateFolderBases()
+{
+    const std::string base = privateFolderBase();
+    return base.empty() ? std::vector<std::string>() : std::vector<std::string>{base};
+}
+
 std::string thisUserTag()
 {
     return {};
@@ -70,6 +70,11 @@ std::string thisUserTag()
 bool lockFolderOfEachProcess()
 {
     return false;
+}
+
+bool engineTemporaryFilesInPrivateFolder()
+{
+    return true;
 }
 
 std::string thisProcessTag()
@@ -88,31 +93,6 @@ bool processTagEnded(const std::string& tag)
     const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;
-}
-
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found {};
-    HANDLE search = ::FindFirstFileW(wideText(folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = utf8Text(found.cFileName);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return names;
-}
-
-std::error_code removeFolderOfFiles(const std::string& path)
-{
-    for (const std::string& name : folderEntries(path))
-        ::DeleteFileW(wideText(path + '\\' + name).c_str());
-    if (!::RemoveDirectoryW(wideText(path).c_str()))
-        return lastError();
-    return {};
 }
 
 } // namespace qen::platform

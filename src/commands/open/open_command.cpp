@@ -1,11 +1,14 @@
 #include "commands/open/open_command.h"
 
+#include "common/made_files.h"
+
 #include "data/client_library.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "common/dialogs.h"
 #include "common/errors.h"
 #include "commands/open/file_copy.h"
+#include "common/engine_folder.h"
 #include "common/engine_process.h"
 #include "common/log_sink.h"
 #include "common/progress_lines.h"
@@ -77,6 +80,8 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
     requireSeparateFolders(source, result);
     // Before anything is copied: the engine could not open the copy.
     requireEngineLockRoom();
+    const QFileInfo master(job.masterPath_);
+    requireEngineFolder(result, {}, master.isFile() && !QFileInfo::exists(job.workingPath_) ? master.size() : -1);
 
     const QString notAFile = notARegularFile(job.masterPath_);
     bool told = true;
@@ -114,6 +119,11 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
         if (claim_)
             claim_->claim(ResultFolder(resultFolder_));
     }
+
+    // What a killed "4. Tạo file" recorded as its own goes, and nothing else;
+    // one held by another program is said, and waits for the next run.
+    if (const QString failed = MadeFilesRecord::removeLeftovers(resultFolder_); !failed.isEmpty() && log)
+        log->appendLine(QStringLiteral("Lỗi: ") + failed);
 
     if (copy_) {
         if (log) {

@@ -23,6 +23,7 @@
 
 #include "platform/child_process.h"
 #include "platform/hardware_threads.h"
+#include "platform/library.h"
 
 #include <QElapsedTimer>
 
@@ -42,8 +43,10 @@ public:
     void write(const QByteArray& line)
     {
         const std::lock_guard guard(lock_);
-        if (qen::platform::writeToParent(channel_, line.constData(), static_cast<std::size_t>(line.size())))
+        if (qen::platform::writeToParent(channel_, line.constData(), static_cast<std::size_t>(line.size()))) {
+            qen::removeEngineLockFolder();
             std::_Exit(kBatchGone); // nobody reads the answer any more
+        }
     }
 
 private:
@@ -90,6 +93,7 @@ private:
 int compact(const qen::CompactionJob& job, qen::PackageScripts& scripts, qen::WorkMonitor& monitor, Reply& reply)
 {
     using qen::unit_reply::note;
+    qen::requireCompactionJobPaths(job);
     qen::requireEngineLockRoom();
     ReplyLog log(reply);
     qen::InProcessCompaction engine(scripts, job.connectionPassword);
@@ -111,6 +115,7 @@ constexpr int kJobDeadlineMs = 60'000;
 
 int main()
 {
+    qen::platform::restrictLibrarySearch();
     // Killed with the batch that started us; kept to the end of the process.
     // Never closed: the thread that reads the jobs reads the job's channel
     // until the process ends, and a close at exit would race it.
@@ -166,6 +171,7 @@ int main()
                 reply.write(qen::unit_reply::done());
             // Every attachment is closed and the files are the command's again:
             // the engine's own shutdown would only keep "4. Tạo file" waiting.
+            qen::removeEngineLockFolder(); // no exit handlers run after _Exit
             std::_Exit(code);
         }
         // Units and copies one after another, in one process and one engine:
@@ -193,8 +199,11 @@ int main()
     } catch (const std::exception& e) {
         jobs.idle();
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
-        if (compaction)
-            std::_Exit(kFailed); // as after a made compaction: the engine's shutdown may race its own threads
+        if (compaction) {
+            // As after a made compaction: the engine's shutdown may race its own threads.
+            qen::removeEngineLockFolder();
+            std::_Exit(kFailed);
+        }
         return kFailed;
     }
 }
