@@ -28,6 +28,10 @@ std::error_code safeBaseFolder(const OwnFolder& base);
 // others' bits).
 std::error_code closedToOthers(const OwnFolder& folder);
 
+// Makes a new folder for this user alone, named `prefix` and a random ending,
+// and gives its path.
+std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path);
+
 // Where such folders of this user's go: $XDG_RUNTIME_DIR, else /tmp; the
 // user's local application data on Windows. Empty when there is none.
 std::string privateFolderBase();

@@ -78,6 +78,19 @@ std::error_code closedToOthers(const OwnFolder& folder)
                                                    : std::error_code();
 }
 
+std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
+{
+    std::vector<char> name(prefix.begin(), prefix.end());
+    for (char c : std::string("XXXXXX"))
+        name.push_back(c);
+    name.push_back('\0');
+    // mkdtemp makes it 0700 and never reuses a name that is there.
+    if (!::mkdtemp(name.data()))
+        return lastError();
+    path = name.data();
+    return {};
+}
+
 std::string privateFolderBase()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <random>
+
 
 namespace qen::platform {
 
@@ -41,6 +43,21 @@ std::error_code safeBaseFolder(const OwnFolder&)
 std::error_code closedToOthers(const OwnFolder&)
 {
     return {};
+}
+
+std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + std::to_string(random() % 1000000000u);
+        if (::CreateDirectoryW(wideText(candidate).c_str(), nullptr)) {
+            path = candidate;
+            return {};
+        }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            return lastError();
+    }
+    return std::make_error_code(std::errc::file_exists);
 }
 
 // %LOCALAPPDATA%\qen10lic: the user's own, and one folder that the
