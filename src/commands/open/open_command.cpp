@@ -3,6 +3,7 @@
 #include "data/client_library.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/fb_call.h"
 #include "common/dialogs.h"
 #include "common/errors.h"
 #include "commands/open/file_copy.h"
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace qen {
 
@@ -48,12 +51,28 @@ void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TCon
                     TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor, LogSink* log,
                     bool throwaway)
 {
-    OpenJob job = OpenJob::check(source, result, units, dialogs);
+    // A failed post keeps the list, its row open for correction.
+    if (units.active())
+        units.checkBrowseMode();
+    std::optional<OpenJob> checked;
+    try {
+        checked = OpenJob::check(source, result, units, dialogs);
+    } catch (...) {
+        OpenJob::closeList(connection, units);
+        throw;
+    }
+    OpenJob job = std::move(*checked);
     if (throwaway)
         job.makeThrowawayCopy();
     units.close();
     PulsingLog lines(log, monitor);
-    const CommandOutcome outcome = job.prepare(connection, units, password, &lines);
+    CommandOutcome outcome;
+    try {
+        outcome = job.prepare(connection, units, password, &lines);
+    } catch (...) {
+        units.close();
+        throw;
+    }
     if (outcome.isFailed()) {
         dialogs.showMessage(outcome.why);
         throw SilentAbort();
@@ -69,6 +88,7 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
         units.checkBrowseMode();
 
     OpenJob job;
+    job.claim_ = claim;
     job.masterPath_ = source.master();
     job.workingPath_ = result.workingCopy();
 
@@ -87,27 +107,54 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
         dialogs.showMessage(QStringLiteral("File: ") + job.masterPath_ + QStringLiteral(" không có!"));
     else
         told = false;
-    // Without a master nor a working copy there is nothing to open: the
-    // message said why, and no folder is made for nothing.
-    if (told && !QFileInfo::exists(job.workingPath_))
-        throw SilentAbort();
-
     job.resultFolder_ = result.text();
     if (job.resultFolder_.isEmpty())
         throw Error(QStringLiteral("Unable to create directory"));
+    // Without a master nor a working copy there is nothing to open: the list
+    // closes and the second message says so; no folder is made for nothing.
+    if (told && !QFileInfo::exists(job.workingPath_)) {
+        job.nothingToOpen_ = true;
+        return job;
+    }
     // Last of the checks, so that one that stops the command leaves the list
     // open where it was claimed; a second window on the folder changes nothing.
     if (claim)
         claim->claim(result);
-    job.claim_ = claim;
     // Work done on an existing working copy is kept.
     job.copy_ = !told && !QFileInfo::exists(job.workingPath_);
     return job;
 }
 
+void OpenJob::closeList(TConnection& connection, TUnitDataSet& units, WorkingCopyClaim* claim)
+{
+    units.close();
+    connection.close();
+    if (claim)
+        claim->release();
+}
+
 CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log)
 {
+    try {
+        return prepareList(connection, units, password, log);
+    } catch (...) {
+        // Nothing open is nothing held; a list without its rows keeps the
+        // file open, and the file held.
+        if (claim_ && !connection.connected())
+            claim_->release();
+        throw;
+    }
+}
+
+CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units, const QString& password,
+                                    LogSink* log)
+{
     connection.close();
+    if (nothingToOpen_) {
+        if (claim_)
+            claim_->release();
+        return CommandOutcome::failed(QStringLiteral("File: ") + workingPath_ + QStringLiteral(" không có"));
+    }
     if (!QFileInfo(resultFolder_).isDir()) {
         QDir().mkpath(resultFolder_); // a failure shows as the missing working copy below
         if (claim_)
@@ -132,15 +179,48 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
         }
     }
 
-    if (!QFileInfo::exists(workingPath_))
+    if (!QFileInfo::exists(workingPath_)) {
+        if (claim_)
+            claim_->release();
         return CommandOutcome::failed(QStringLiteral("File: ") + workingPath_ + QStringLiteral(" không có"));
+    }
 
     connection.setClientLibrary(kClientLibraryName);
     connection.setDatabase(workingPath_);
     connection.setPassword(password);
-    connection.open();
-    rows_ = units.readRows();
+    try {
+        connection.open();
+        rows_ = units.readRows();
+    } catch (const EngineError& e) {
+        if (!e.notADatabase())
+            throw;
+        connection.close();
+        throw Error(noDatabaseText(e));
+    }
     return CommandOutcome::made();
+}
+
+// A file the engine cannot read as a database. A copy this Open made from
+// the master goes, so that a good master put there later is copied afresh;
+// a working copy that was there before is the operator's, and stays.
+QString OpenJob::noDatabaseText(const EngineError& e) const
+{
+    const QString engine = QStringLiteral("\n") + e.text();
+    if (!copy_)
+        return QStringLiteral("File %1 trong thư mục kết quả không phải là file dữ liệu đọc được (hỏng, chép dở hoặc "
+                              "không phải file ZAVEZO10.E); file vẫn được giữ nguyên. Muốn chép lại từ file gốc thì "
+                              "xóa file đó rồi nhấn \"2. Open\".")
+                   .arg(workingPath_) +
+               engine;
+    QString removed = QStringLiteral("bản sao %1 vừa chép từ nó đã được xóa").arg(workingPath_);
+    QFile copy(workingPath_);
+    if (!copy.remove())
+        removed = QStringLiteral("không xóa được bản sao %1 vừa chép từ nó (%2), hãy xóa nó trước khi mở lại")
+                      .arg(workingPath_, copy.errorString());
+    return QStringLiteral("File gốc %1 không phải là file dữ liệu đọc được (hỏng, chép dở hoặc không phải file "
+                          "ZAVEZO10.E); %2. Hãy chép một file gốc tốt vào thư mục gốc rồi nhấn \"2. Open\" lại.")
+               .arg(masterPath_, removed) +
+           engine;
 }
 
 void OpenJob::finish(TUnitDataSet& units, LogSink* log)
