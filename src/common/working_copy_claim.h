@@ -26,9 +26,10 @@ public:
 
     // Holds `folder` from now on, letting go of the one held before. Nothing
     // to hold when it does not exist yet, nor on a file system that takes no
-    // locks (some network shares: the engine's own lock then guards the
-    // file). Error when another window holds it, or the system refuses the
-    // lock; what was held then stays held.
+    // locks (some network shares) or in a folder where no file can be made
+    // (read-only): the engine's own lock then guards the file. Error when
+    // another window holds it, or the system refuses the lock; what was held
+    // then stays held.
     void claim(const ResultFolder& folder);
     void release();
     // Whether `folder` is the one held, by whatever path.

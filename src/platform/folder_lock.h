@@ -40,7 +40,8 @@ public:
 
     // Takes the lock on an existing folder (UTF-8 path). busy is set when
     // another holder has it; std::errc::not_supported where the folder's file
-    // system takes no locks; the system's error otherwise.
+    // system takes no locks or no file can be made in it (read-only, or not
+    // this user's to write in); the system's error otherwise.
     std::error_code tryLock(const std::string& folder, bool& busy);
     bool isHeld() const { return handle_.valid(); }
     // Held, and its file still where it was made: false once the folder has

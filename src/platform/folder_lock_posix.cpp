@@ -45,8 +45,13 @@ std::error_code FolderLock::tryLock(const std::string& folder, bool& busy)
         do
             fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
         while (fd < 0 && errno == EINTR);
-        if (fd < 0)
+        if (fd < 0) {
+            // No file can be made there, by this user or (read-only) anyone:
+            // nothing to hold it with, as for a share that takes no locks.
+            if (errno == EROFS || errno == EACCES)
+                return std::make_error_code(std::errc::not_supported);
             return lastError();
+        }
         UniqueHandle file(fd);
         struct flock lock {};
         lock.l_type = F_WRLCK;

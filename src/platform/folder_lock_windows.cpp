@@ -61,6 +61,10 @@ std::error_code FolderLock::tryLock(const std::string& folder, bool& busy)
                 ::Sleep(20);
                 continue;
             }
+            // No file can be made there, by this user or (write-protected)
+            // anyone: nothing to hold it with, as for a share without locks.
+            if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
+                return std::make_error_code(std::errc::not_supported);
             return {static_cast<int>(error), std::system_category()};
         }
         UniqueHandle owned(reinterpret_cast<UniqueHandle::Native>(file));
