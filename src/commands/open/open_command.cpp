@@ -116,8 +116,7 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
         job.nothingToOpen_ = true;
         return job;
     }
-    // Last of the checks, so that one that stops the command leaves the list
-    // open where it was claimed; a second window on the folder changes nothing.
+    // Last of the checks: a second window on the folder changes nothing here.
     if (claim)
         claim->claim(result);
     // Work done on an existing working copy is kept.
@@ -166,7 +165,7 @@ CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units
             log->appendLine(QStringLiteral("Đang chép %1 sang %2...").arg(masterPath_, workingPath_));
             ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."));
             bool flushing = false;
-            copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
+            made_ = copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
                 if (done < total) {
                     lines.report(done, total);
                 } else if (!flushing) {
@@ -175,7 +174,7 @@ CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units
                 }
             }, throwaway_);
         } else {
-            copyFileNoReplace(masterPath_, workingPath_, {}, throwaway_);
+            made_ = copyFileNoReplace(masterPath_, workingPath_, {}, throwaway_);
         }
     }
 
@@ -195,7 +194,7 @@ CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units
         if (!e.notADatabase())
             throw;
         connection.close();
-        throw Error(noDatabaseText(e));
+        throw Error(dropNoDatabase(e));
     }
     return CommandOutcome::made();
 }
@@ -203,10 +202,10 @@ CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units
 // A file the engine cannot read as a database. A copy this Open made from
 // the master goes, so that a good master put there later is copied afresh;
 // a working copy that was there before is the operator's, and stays.
-QString OpenJob::noDatabaseText(const EngineError& e) const
+QString OpenJob::dropNoDatabase(const EngineError& e)
 {
     const QString engine = QStringLiteral("\n") + e.text();
-    if (!copy_)
+    if (!made_)
         return QStringLiteral("File %1 trong thư mục kết quả không phải là file dữ liệu đọc được (hỏng, chép dở hoặc "
                               "không phải file ZAVEZO10.E); file vẫn được giữ nguyên. Muốn chép lại từ file gốc thì "
                               "xóa file đó rồi nhấn \"2. Open\".")

@@ -79,12 +79,14 @@ public:
 
 private:
     CommandOutcome prepareList(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log);
-    QString noDatabaseText(const EngineError& e) const;
+    // The message for a file that is no database; removes the copy made of it.
+    QString dropNoDatabase(const EngineError& e);
 
     QString masterPath_;
     QString workingPath_;
     QString resultFolder_;
     bool copy_ = false;
+    bool made_ = false;          // the working copy is the one this Open copied
     bool nothingToOpen_ = false; // neither master nor working copy
     bool throwaway_ = false;
     WorkingCopyClaim* claim_ = nullptr;
