@@ -47,19 +47,21 @@ std::error_code FolderLock::tryLock(const std::string& folder, bool& busy)
     path += kFolderLockFileName;
     const std::wstring wide = wideText(path);
     // A holder letting go marks its file for removal; until its handle has
-    // closed, opening the name is refused as access denied for a moment.
+    // closed, opening the name is refused as access denied for a moment. A
+    // scanner looking at the file a moment holds it too: a sharing violation
+    // that lasts is a holder.
     for (int attempt = 0;; ++attempt) {
         const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
+            if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && attempt < 10) {
+                ::Sleep(20);
+                continue;
+            }
             if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
                 busy = true;
                 return {};
-            }
-            if (error == ERROR_ACCESS_DENIED && attempt < 10) {
-                ::Sleep(20);
-                continue;
             }
             // No file can be made there, by this user or (write-protected)
             // anyone: nothing to hold it with, as for a share without locks.
