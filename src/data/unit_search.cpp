@@ -62,21 +62,29 @@ void appendDecimal(std::vector<char16_t>& out, qint64 value)
         out.push_back(digits[--n]);
 }
 
+// Folded in the rule's one form, NFC: a name or a text typed with combining
+// marks is its precomposed twin. A text already in NFC (nearly every one)
+// comes back shared, after a quick check, so a row costs no copy for it.
+void appendFoldedNfc(std::vector<char16_t>& out, const QString& text)
+{
+    appendFolded(out, text.normalized(QString::NormalizationForm_C));
+}
+
 void appendDisplayText(std::vector<char16_t>& out, int field, const QVariant& value)
 {
     if (field == UnitFields::TT && value.isValid())
         appendDecimal(out, value.toLongLong());
     else if (value.typeId() == QMetaType::QString) // a name: no copy of it
-        appendFolded(out, *static_cast<const QString*>(value.constData()));
+        appendFoldedNfc(out, *static_cast<const QString*>(value.constData()));
     else
-        appendFolded(out, unitDisplayText(field, value));
+        appendFoldedNfc(out, unitDisplayText(field, value));
 }
 
 QString folded(const QString& text)
 {
     std::vector<char16_t> out;
     out.reserve(static_cast<size_t>(text.size()));
-    appendFolded(out, text);
+    appendFoldedNfc(out, text);
     return QString(reinterpret_cast<const QChar*>(out.data()), static_cast<qsizetype>(out.size()));
 }
 

@@ -68,7 +68,7 @@ void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TCon
     PulsingLog lines(log, monitor);
     CommandOutcome outcome;
     try {
-        outcome = job.prepare(connection, units, password, &lines);
+        outcome = job.prepare(connection, units, password, &lines, &monitor);
     } catch (...) {
         units.close();
         throw;
@@ -132,10 +132,11 @@ void OpenJob::closeList(TConnection& connection, TUnitDataSet& units, WorkingCop
         claim->release();
 }
 
-CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log)
+CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log,
+                                WorkMonitor* monitor)
 {
     try {
-        return prepareList(connection, units, password, log);
+        return prepareList(connection, units, password, log, monitor);
     } catch (...) {
         // Nothing open is nothing held; a list without its rows keeps the
         // file open, and the file held.
@@ -146,7 +147,7 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
 }
 
 CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units, const QString& password,
-                                    LogSink* log)
+                                    LogSink* log, WorkMonitor* monitor)
 {
     connection.close();
     if (nothingToOpen_) {
@@ -163,7 +164,8 @@ CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units
     if (copy_) {
         if (log) {
             log->appendLine(QStringLiteral("Đang chép %1 sang %2...").arg(masterPath_, workingPath_));
-            ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."));
+            ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."), ProgressLines::kEveryMs,
+                                ProgressLines::Quarters::Yes, monitor);
             bool flushing = false;
             made_ = copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
                 if (done < total) {
