@@ -91,13 +91,15 @@ echo "QuanLyLicense.exe: \"2. Open\" made the working copy (screenshot: $shots/a
 # An Open with neither a master nor a working copy, then a click on a row and
 # "3.2": both messages come, the list is gone, and the working copy of the
 # list that was open keeps all its units.
+# The fields and "2. Open" by the mouse (window coordinates of DERIRE.ui's panel
+# at the window's foot): wherever the focus went after the first Open.
 xdotool windowfocus "$id" 2>/dev/null || true
-xdotool key shift+Tab shift+Tab ctrl+a BackSpace
 mkdir -p "$run/no master"
+xdotool mousemove --window "$id" 336 429 click 1 key ctrl+a BackSpace
 xdotool type --delay 20 "$(winpath "$run/no master")"
-xdotool key Tab ctrl+a BackSpace
+xdotool mousemove --window "$id" 336 456 click 1 key ctrl+a BackSpace
 xdotool type --delay 20 "$(winpath "$run/no result")"
-xdotool key Tab Return
+xdotool mousemove --window "$id" 521 443 click 1 # "2. Open"
 # Each box answered once it has the focus, and gone before the next is looked
 # for: an Enter that reached the window instead would press its focused button.
 boxes=0
