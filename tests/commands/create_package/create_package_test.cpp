@@ -418,7 +418,9 @@ TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
         EXPECT_EQ(fileHash(inResult("QEN10LIC.ZIP")), oldPackage);
         EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
         EXPECT_FALSE(unitsDigest(inResult("ZAVEZO10.E")).isEmpty());
-        QFile::setPermissions(inResult("QEN10LIC.ZIP"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Searchable too: the folder case must stay removable by its owner.
+        QFile::setPermissions(inResult("QEN10LIC.ZIP"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 
