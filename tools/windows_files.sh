@@ -16,7 +16,7 @@ out="$here/build-windows"
 wine_dir=/usr/lib/wine
 . "$here/tools/mingw_tools.sh"
 files_targets=(platform_test child_process_test child_helper memory_library_test memory_library_fixture
-    archive_core_test qen10lic_pack memory_library_bench)
+    archive_core_test qen10lic_pack memory_library_bench folder_lock_holder)
 files_tests='^(platform_test|child_process_test|memory_library_test|archive_core_test|pack_tool)$'
 
 "$here/tools/install_deps.sh" --windows
@@ -36,6 +36,7 @@ export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe,ms
 qen_private_home "$prefix"
 cleanup() {
     "$wine_dir/wineserver64" -k 2>/dev/null || true
+    WINEPREFIX="$prefix/wine-2" "$wine_dir/wineserver64" -k 2>/dev/null || true
     rm -rf "$prefix"
 }
 trap cleanup EXIT
@@ -58,3 +59,35 @@ for arch in x86_64 i686; do
     echo "--- $arch under Wine"
     (cd "$here" && ctest --preset "$(qen_preset "$arch")" -j 3 --timeout 900 -R "$files_tests")
 done
+
+# The folder lock from two prefixes, each with a server of its own, as two
+# Windows sessions or two machines on one share would take it: the second is
+# refused while the first holds the folder, and takes it once the first has
+# been killed. Wine enforces no sharing between servers; the byte lock meets
+# the other server's on the host's file.
+echo "--- the folder lock from two Wine prefixes"
+holder="$(qen_tree x86_64)/bin-layers/folder_lock_holder.exe"
+other="$prefix/wine-2"
+mkdir -p "$other" "$prefix/locked folder"
+WINEPREFIX="$other" "$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
+locked="Z:${prefix//\//\\}\\locked folder" # the holder's arguments are ANSI
+mkfifo "$prefix/hold"
+"$wine_dir/wine64" "$holder" "$locked" <"$prefix/hold" >"$prefix/first.out" 2>/dev/null &
+first=$!
+exec 7>"$prefix/hold"
+for _ in $(seq 100); do grep -q . "$prefix/first.out" && break; sleep 0.2; done
+[ "$(tr -d '\r' <"$prefix/first.out")" = held ] || { echo "the first prefix did not take the lock: $(cat "$prefix/first.out")" >&2; exit 1; }
+says=$(WINEPREFIX="$other" "$wine_dir/wine64" "$holder" "$locked" </dev/null 2>/dev/null | tr -d '\r')
+[ "$says" = busy ] || { echo "the second prefix, while the first holds the lock, says '$says'" >&2; exit 1; }
+kill -KILL "$first"
+wait "$first" 2>/dev/null || true
+exec 7>&-
+# The first server lets go of a dead process's locks as it notices the death.
+for _ in $(seq 20); do
+    says=$(WINEPREFIX="$other" "$wine_dir/wine64" "$holder" "$locked" </dev/null 2>/dev/null | tr -d '\r')
+    [ "$says" = held ] && break
+    sleep 0.5
+done
+[ "$says" = held ] || { echo "the second prefix, the first holder killed, says '$says'" >&2; exit 1; }
+WINEPREFIX="$other" "$wine_dir/wineserver64" -k 2>/dev/null || true
+echo "ok: the second prefix was refused while the first held the folder, and took it once the first was killed"

@@ -83,6 +83,43 @@ done
 sleep 3 # the list read and painted
 import -window root "$shots/after-open.png"
 echo "QuanLyLicense.exe: \"2. Open\" made the working copy (screenshot: $shots/after-open.png)"
+# An Open with neither a master nor a working copy, then a click on a row and
+# "3.2": both messages come, the list is gone, and the working copy of the
+# list that was open keeps all its units.
+# The fields and "2. Open" by the mouse (window coordinates of DERIRE.ui's panel
+# at the window's foot): wherever the focus went after the first Open.
+xdotool windowfocus "$id" 2>/dev/null || true
+mkdir -p "$run/no master"
+xdotool mousemove --window "$id" 336 429 click 1 key ctrl+a BackSpace
+xdotool type --delay 20 "$(winpath "$run/no master")"
+xdotool mousemove --window "$id" 336 456 click 1 key ctrl+a BackSpace
+xdotool type --delay 20 "$(winpath "$run/no result")"
+xdotool mousemove --window "$id" 521 443 click 1 # "2. Open"
+# Each box answered once it has the focus, and gone before the next is looked
+# for: an Enter that reached the window instead would press its focused button.
+boxes=0
+for _ in $(seq 50); do
+  box=$(xdotool search --onlyvisible --name "^Quanlylicense\$" 2>/dev/null | head -1) || true
+  if [ -n "$box" ]; then
+    boxes=$((boxes + 1))
+    sleep 1
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+    for _ in $(seq 50); do
+      xdotool search --onlyvisible --name "^Quanlylicense\$" 2>/dev/null | grep -qx "$box" || break
+      sleep 0.2
+    done
+  elif [ "$boxes" -ge 2 ]; then
+    break
+  fi
+  sleep 0.4
+done
+[ "$boxes" = 2 ] || { echo "the Open with both files missing showed $boxes boxes, not 2" >&2; exit 1; }
+xdotool mousemove --window "$id" 300 120 click 1
+sleep 1
+xdotool mousemove --window "$id" 711 443 click 1 # "3.2 Xóa"
+sleep 3
+echo "QuanLyLicense.exe: the Open with both files missing showed both messages; \"3.2\" afterwards did nothing"
 # "5. Thoát" by the keyboard: Alt+F4 does what the button does.
 xdotool windowfocus "$id" 2>/dev/null || true
 xdotool key alt+F4

@@ -58,6 +58,11 @@ bool WorkingCopyClaim::holds(const ResultFolder& folder) const
     return identity && held_->folder == *identity;
 }
 
+bool WorkingCopyClaim::inPlace() const
+{
+    return !held_ || held_->lock.inPlace();
+}
+
 void WorkingCopyClaim::release()
 {
     held_.reset();

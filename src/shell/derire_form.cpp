@@ -212,7 +212,10 @@ bool TDERIREForm::eventFilter(QObject* watched, QEvent* event)
         auto* button = qobject_cast<QPushButton*>(watched);
         if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             !(key->modifiers() & ~Qt::KeypadModifier) && button->isEnabled()) {
-            button->click();
+            // One press, one command: a held key's repeats would run "3.2"
+            // on one row after another, as they came between the commands.
+            if (!key->isAutoRepeat())
+                button->click();
             return true;
         }
     }
@@ -283,8 +286,19 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
 
 TDERIREForm::Command TDERIREForm::openCommand()
 {
-    auto job = std::make_shared<OpenJob>(OpenJob::check(SourceFolder(ui_->txtPathS->text()),
-                                                        ResultFolder(ui_->txtPath->text()), qdmdv, dialogs_, &claim_));
+    // A failed post keeps the list, its row open for correction; any other
+    // stop leaves no list behind, so nothing acts on a folder the fields no
+    // longer name.
+    if (qdmdv.active())
+        qdmdv.checkBrowseMode();
+    std::shared_ptr<OpenJob> job;
+    try {
+        job = std::make_shared<OpenJob>(OpenJob::check(SourceFolder(ui_->txtPathS->text()),
+                                                       ResultFolder(ui_->txtPath->text()), qdmdv, dialogs_, &claim_));
+    } catch (...) {
+        OpenJob::closeList(cnn, qdmdv, &claim_);
+        throw;
+    }
     // The worker takes the connection; the list it fed is gone meanwhile.
     qdmdv.close();
     const QString password = settings_.connectionPassword();
@@ -299,17 +313,20 @@ TDERIREForm::Command TDERIREForm::openCommand()
                     return;
                 }
                 job->finish(qdmdv, &log_);
+                listed_.opened(cnn.database());
             },
             /*focusList=*/true};
 }
 
 TDERIREForm::Command TDERIREForm::keepSelectedUnitCommand()
 {
+    listed_.requireThere(cnn, qdmdv, claim_);
     return pruneCommand(PruneJob::keepSelectedUnit(qdmdv));
 }
 
 TDERIREForm::Command TDERIREForm::deleteSelectedUnitCommand()
 {
+    listed_.requireThere(cnn, qdmdv, claim_);
     return pruneCommand(PruneJob::deleteSelectedUnit(qdmdv));
 }
 
@@ -327,6 +344,7 @@ TDERIREForm::Command TDERIREForm::createPackageCommand()
 {
     if (!qdmdv.active())
         return {};
+    listed_.requireThere(cnn, qdmdv, claim_);
     const QString scriptPassword = settings_.scriptPassword();
     PackageScripts::checkPassword(scriptPassword);
     // The field may name another folder than the list's by now: the
@@ -350,6 +368,7 @@ TDERIREForm::Command TDERIREForm::createPackageCommand()
 
 TDERIREForm::Command TDERIREForm::batchPackageCommand()
 {
+    listed_.requireThere(cnn, qdmdv, claim_);
     // What the list shows, with what was typed into it.
     qdmdv.checkBrowseMode();
     std::vector<BatchPackageCommand::Unit> units;

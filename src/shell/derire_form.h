@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/batch_package/batch_package_command.h"
+#include "commands/open/listed_copy.h"
 #include "shell/busy_work.h"
 #include "shell/command_worker.h"
 #include "data/connection.h"
@@ -117,6 +118,7 @@ private:
     PlainTextLog log_;
     Settings settings_;
     WorkingCopyClaim claim_;          // the result folder this window works on
+    ListedCopy listed_;               // the working copy the open list was read from
     TConnection cnn;                  // the connection to the working copy
     TTransaction Trans{cnn};          // the transaction of the list's statements
     TUnitDataSet qdmdv{cnn, Trans};   // the unit list the grid shows (DMDV)

@@ -55,8 +55,7 @@ TEST(QtDialogs, EveryBoxOfAPairIsOwnedByAndCentredOnTheMainWindow)
 
     window.controls().txtPathS->setText(QDir::tempPath() + QStringLiteral("/không-có-thư-mục-này"));
     window.controls().txtPath->setText(QString());
-    window.controls().Button3->click();
-    window.controls().Button3->click();
+    window.controls().Button3->click(); // the master missing, the folder that cannot be made
     poll.stop();
 
     ASSERT_EQ(seen.size(), 2);

@@ -110,7 +110,7 @@ TEST(SecondWindow, OnTheSameWorkingCopySaysSoAndChangesNothing)
     ASSERT_TRUE(first->waitFor(QStringLiteral("OPENED|"))) << first->output().toStdString();
     ASSERT_EQ(first->lines.last(), QStringLiteral("OPENED|40"));
     const QStringList before = contents(result);
-    ASSERT_EQ(before.size(), 2); // the working copy and the folder "con"
+    ASSERT_EQ(before.size(), 3); // the working copy, the folder "con" and the lock file
 
     const QString ways[] = {result, tmp.filePath(QStringLiteral("liên kết")), result + QStringLiteral("/con/.."),
                             QStringLiteral("  ") + result + QStringLiteral("/ ")};

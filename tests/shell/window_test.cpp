@@ -222,22 +222,24 @@ TEST_F(Window, BeforeOpenTheListCommandsShowNothingAndAnErrorLeavesTheWindowUsab
         QTest::mouseClick(control(name), Qt::LeftButton);
     EXPECT_TRUE(dialogs.boxes.isEmpty());
 
-    // "2. Open" with no master and an empty result folder: the message alone,
-    // and the window goes on.
+    // "2. Open" with no master and an empty result folder: the message, the
+    // folder that cannot be made, and the window goes on.
     const QString source = QDir::tempPath() + QStringLiteral("/không-có-thư-mục-này");
     window.findChild<qen::FolderEdit*>("txtPathS")->setText(source);
     QTest::mouseClick(control("Button3"), Qt::LeftButton);
     ASSERT_TRUE(commandEnds(window));
-    ASSERT_EQ(dialogs.boxes.size(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("message"));
     EXPECT_EQ(dialogs.boxes[0].text,
               QStringLiteral("File: ") + source + QDir::separator() + QStringLiteral("ZAVEZO10.E không có!"));
+    EXPECT_EQ(dialogs.boxes[1].kind, QStringLiteral("error"));
+    EXPECT_EQ(dialogs.boxes[1].text, QStringLiteral("Unable to create directory."));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(control("Button3")->isEnabled());
 }
 
-// A mistyped source folder says so once, and makes no result folder for nothing.
-TEST_F(Window, OpenWithoutAMasterOrAWorkingCopyShowsOneBoxAndCreatesNothing)
+// A mistyped source folder: both messages, and no result folder made for nothing.
+TEST_F(Window, OpenWithoutAMasterOrAWorkingCopyShowsBothMessagesAndCreatesNothing)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
@@ -246,10 +248,12 @@ TEST_F(Window, OpenWithoutAMasterOrAWorkingCopyShowsOneBoxAndCreatesNothing)
     window.findChild<qen::FolderEdit*>("txtPath")->setText(result);
     QTest::mouseClick(control("Button3"), Qt::LeftButton);
     ASSERT_TRUE(commandEnds(window));
-    ASSERT_EQ(dialogs.boxes.size(), 1);
+    ASSERT_EQ(dialogs.boxes.size(), 2);
     EXPECT_TRUE(dialogs.boxes[0].text.endsWith(QStringLiteral("/gõ nhầm") + QDir::separator()
                                                + QStringLiteral("ZAVEZO10.E không có!")))
         << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(dialogs.boxes[1].text,
+              QStringLiteral("File: ") + result + QDir::separator() + QStringLiteral("ZAVEZO10.E không có"));
     EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/kết quả")));
 }
 

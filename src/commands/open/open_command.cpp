@@ -5,6 +5,7 @@
 #include "data/client_library.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/fb_call.h"
 #include "common/dialogs.h"
 #include "common/errors.h"
 #include "commands/open/file_copy.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace qen {
 
@@ -51,12 +54,28 @@ void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TCon
                     TUnitDataSet& units, Dialogs& dialogs, const QString& password, WorkMonitor& monitor, LogSink* log,
                     bool throwaway)
 {
-    OpenJob job = OpenJob::check(source, result, units, dialogs);
+    // A failed post keeps the list, its row open for correction.
+    if (units.active())
+        units.checkBrowseMode();
+    std::optional<OpenJob> checked;
+    try {
+        checked = OpenJob::check(source, result, units, dialogs);
+    } catch (...) {
+        OpenJob::closeList(connection, units);
+        throw;
+    }
+    OpenJob job = std::move(*checked);
     if (throwaway)
         job.makeThrowawayCopy();
     units.close();
     PulsingLog lines(log, monitor);
-    const CommandOutcome outcome = job.prepare(connection, units, password, &lines, &monitor);
+    CommandOutcome outcome;
+    try {
+        outcome = job.prepare(connection, units, password, &lines, &monitor);
+    } catch (...) {
+        units.close();
+        throw;
+    }
     if (outcome.isFailed()) {
         dialogs.showMessage(outcome.why);
         throw SilentAbort();
@@ -72,6 +91,7 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
         units.checkBrowseMode();
 
     OpenJob job;
+    job.claim_ = claim;
     job.masterPath_ = source.master();
     job.workingPath_ = result.workingCopy();
 
@@ -92,28 +112,54 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
         dialogs.showMessage(QStringLiteral("File: ") + job.masterPath_ + QStringLiteral(" không có!"));
     else
         told = false;
-    // Without a master nor a working copy there is nothing to open: the
-    // message said why, and no folder is made for nothing.
-    if (told && !QFileInfo::exists(job.workingPath_))
-        throw SilentAbort();
-
     job.resultFolder_ = result.text();
     if (job.resultFolder_.isEmpty())
         throw Error(QStringLiteral("Unable to create directory"));
-    // Last of the checks, so that one that stops the command leaves the list
-    // open where it was claimed; a second window on the folder changes nothing.
+    // Without a master nor a working copy there is nothing to open: the list
+    // closes and the second message says so; no folder is made for nothing.
+    if (told && !QFileInfo::exists(job.workingPath_)) {
+        job.nothingToOpen_ = true;
+        return job;
+    }
+    // Last of the checks: a second window on the folder changes nothing here.
     if (claim)
         claim->claim(result);
-    job.claim_ = claim;
     // Work done on an existing working copy is kept.
     job.copy_ = !told && !QFileInfo::exists(job.workingPath_);
     return job;
 }
 
+void OpenJob::closeList(TConnection& connection, TUnitDataSet& units, WorkingCopyClaim* claim)
+{
+    units.close();
+    connection.close();
+    if (claim)
+        claim->release();
+}
+
 CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log,
                                 WorkMonitor* monitor)
 {
+    try {
+        return prepareList(connection, units, password, log, monitor);
+    } catch (...) {
+        // Nothing open is nothing held; a list without its rows keeps the
+        // file open, and the file held.
+        if (claim_ && !connection.connected())
+            claim_->release();
+        throw;
+    }
+}
+
+CommandOutcome OpenJob::prepareList(TConnection& connection, TUnitDataSet& units, const QString& password,
+                                    LogSink* log, WorkMonitor* monitor)
+{
     connection.close();
+    if (nothingToOpen_) {
+        if (claim_)
+            claim_->release();
+        return CommandOutcome::failed(QStringLiteral("File: ") + workingPath_ + QStringLiteral(" không có"));
+    }
     if (!QFileInfo(resultFolder_).isDir()) {
         QDir().mkpath(resultFolder_); // a failure shows as the missing working copy below
         if (claim_)
@@ -131,7 +177,7 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
             ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."), ProgressLines::kEveryMs,
                                 ProgressLines::Quarters::Yes, monitor);
             bool flushing = false;
-            copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
+            made_ = copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
                 if (done < total) {
                     lines.report(done, total);
                 } else if (!flushing) {
@@ -140,19 +186,52 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
                 }
             }, throwaway_);
         } else {
-            copyFileNoReplace(masterPath_, workingPath_, {}, throwaway_);
+            made_ = copyFileNoReplace(masterPath_, workingPath_, {}, throwaway_);
         }
     }
 
-    if (!QFileInfo::exists(workingPath_))
+    if (!QFileInfo::exists(workingPath_)) {
+        if (claim_)
+            claim_->release();
         return CommandOutcome::failed(QStringLiteral("File: ") + workingPath_ + QStringLiteral(" không có"));
+    }
 
     connection.setClientLibrary(kClientLibraryName);
     connection.setDatabase(workingPath_);
     connection.setPassword(password);
-    connection.open();
-    rows_ = units.readRows();
+    try {
+        connection.open();
+        rows_ = units.readRows();
+    } catch (const EngineError& e) {
+        if (!e.notADatabase())
+            throw;
+        connection.close();
+        throw Error(dropNoDatabase(e));
+    }
     return CommandOutcome::made();
+}
+
+// A file the engine cannot read as a database. A copy this Open made from
+// the master goes, so that a good master put there later is copied afresh;
+// a working copy that was there before is the operator's, and stays.
+QString OpenJob::dropNoDatabase(const EngineError& e)
+{
+    const QString engine = QStringLiteral("\n") + e.text();
+    if (!made_)
+        return QStringLiteral("File %1 trong thư mục kết quả không phải là file dữ liệu đọc được (hỏng, chép dở hoặc "
+                              "không phải file ZAVEZO10.E); file vẫn được giữ nguyên. Muốn chép lại từ file gốc thì "
+                              "xóa file đó rồi nhấn \"2. Open\".")
+                   .arg(workingPath_) +
+               engine;
+    QString removed = QStringLiteral("bản sao %1 vừa chép từ nó đã được xóa").arg(workingPath_);
+    QFile copy(workingPath_);
+    if (!copy.remove())
+        removed = QStringLiteral("không xóa được bản sao %1 vừa chép từ nó (%2), hãy xóa nó trước khi mở lại")
+                      .arg(workingPath_, copy.errorString());
+    return QStringLiteral("File gốc %1 không phải là file dữ liệu đọc được (hỏng, chép dở hoặc không phải file "
+                          "ZAVEZO10.E); %2. Hãy chép một file gốc tốt vào thư mục gốc rồi nhấn \"2. Open\" lại.")
+               .arg(masterPath_, removed) +
+           engine;
 }
 
 void OpenJob::finish(TUnitDataSet& units, LogSink* log)

@@ -10,6 +10,7 @@
 namespace qen {
 
 class Dialogs;
+class EngineError;
 class LogSink;
 class ResultFolder;
 class SourceFolder;
@@ -27,8 +28,8 @@ class WorkingCopyClaim;
 // - The two folders naming one folder (also through links or ".."), or the
 //   working copy being the master file itself: Error, nothing done.
 // - Master missing: message "File: <master> không có!", and on with the
-//   working copy when there is one; without one, that message alone, nothing
-//   created, SilentAbort.
+//   working copy when there is one; without one, the list closes, then the
+//   message "File: <working> không có", nothing created, SilentAbort.
 // - Master no regular file (a folder, a device): a message naming it and what
 //   it is, nothing copied, and on as for a missing master.
 // - The result folder held by another window of the program (its claim):
@@ -36,8 +37,14 @@ class WorkingCopyClaim;
 // - Empty result folder text: Error("Unable to create directory").
 // - Working copy still missing (the copy failed): message "File: <working>
 //   không có", then SilentAbort with the connection closed.
+// - A file the engine cannot read as a database: Error naming it, the
+//   engine's text on the line after; a working copy this Open copied from the
+//   master is removed, one that was there before is kept.
 // - Client library, engine and dataset errors come out as they are; a dataset
 //   error leaves the connection open.
+// - Whatever stops it after the pending edit leaves no list: the dataset
+//   closed (the grid empty), the connection closed but for a dataset error,
+//   and nothing claimed while nothing is open.
 // The copy logs how far it is ("Đang chép 25%..."), the wait for the device
 // is logged, and a last line says how many units the list holds.
 //
@@ -69,11 +76,21 @@ public:
     // On the list's thread: the list opens with the rows read.
     void finish(TUnitDataSet& units, LogSink* log);
 
+    // Where a check stopped it: the list closes, and with it the claim.
+    static void closeList(TConnection& connection, TUnitDataSet& units, WorkingCopyClaim* claim = nullptr);
+
 private:
+    CommandOutcome prepareList(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log,
+                               WorkMonitor* monitor);
+    // The message for a file that is no database; removes the copy made of it.
+    QString dropNoDatabase(const EngineError& e);
+
     QString masterPath_;
     QString workingPath_;
     QString resultFolder_;
     bool copy_ = false;
+    bool made_ = false;          // the working copy is the one this Open copied
+    bool nothingToOpen_ = false; // neither master nor working copy
     bool throwaway_ = false;
     WorkingCopyClaim* claim_ = nullptr;
     UnitRowList rows_;

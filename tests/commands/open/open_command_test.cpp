@@ -114,18 +114,97 @@ TEST_F(OpenCommandTest, MasterMissingWithWorkingCopyOpensIt)
     EXPECT_EQ(s.qdmdv.rowCount(), 12);
 }
 
-// A mistyped source folder: one message, no result folder made for nothing,
-// and the list that was open stays as it was.
-TEST_F(OpenCommandTest, BothMissingShowsOneMessageCreatesNothingAndStopsSilently)
+// A mistyped source folder: both messages, no result folder made for
+// nothing, and the list that was open is gone with its connection.
+TEST_F(OpenCommandTest, BothMissingShowsBothMessagesCreatesNothingAndLeavesNoList)
 {
     const QString nowhere = root + QStringLiteral("/không có");
     const QString result = root + QStringLiteral("/kq/mới");
     run(source, root + QStringLiteral("/kq-cu"));
     EXPECT_THROW(run(nowhere, result), SilentAbort);
-    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("File: ") + nowhere + QStringLiteral("/ZAVEZO10.E không có!")});
+    EXPECT_EQ(dialogs.messages,
+              (QStringList{QStringLiteral("File: ") + nowhere + QStringLiteral("/ZAVEZO10.E không có!"),
+                           QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/kq")));
-    EXPECT_TRUE(s.cnn.connected());
-    EXPECT_TRUE(s.qdmdv.active());
+    EXPECT_FALSE(s.cnn.connected());
+    EXPECT_FALSE(s.qdmdv.active());
+    EXPECT_EQ(s.qdmdv.rowCount(), 0);
+}
+
+// Any other stop after the pending edit leaves no list either.
+TEST_F(OpenCommandTest, ARefusedOpenLeavesNoList)
+{
+    run(source, root + QStringLiteral("/kq"));
+    ASSERT_TRUE(s.qdmdv.active());
+    EXPECT_FALSE(errorOf([&] { run(source, source); }).isEmpty());
+    EXPECT_FALSE(s.cnn.connected());
+    EXPECT_FALSE(s.qdmdv.active());
+}
+
+// A master the engine cannot read says so in Vietnamese, naming it, with the
+// engine's own words after; the copy made of it goes, so that a good master
+// put there later opens. A working copy that was there before is kept.
+TEST_F(OpenCommandTest, AMasterThatIsNoDatabaseIsNamedAndItsCopyRemoved)
+{
+    QFile real(master);
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray good = real.readAll();
+    real.close();
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {{"random bytes", noise}, {"empty", QByteArray()}, {"first half", good.left(good.size() / 2)}};
+    const QString badSource = root + QStringLiteral("/gốc hỏng");
+    ASSERT_TRUE(QDir().mkpath(badSource));
+    const QString bad = badSource + QStringLiteral("/ZAVEZO10.E");
+    const QString result = root + QStringLiteral("/kq");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        const QString error = errorOf([&] { run(badSource, result); });
+        const QStringList lines = error.split(u'\n');
+        ASSERT_GE(lines.size(), 2) << error.toStdString();
+        EXPECT_EQ(lines.first(), QStringLiteral("File gốc %1 không phải là file dữ liệu đọc được (hỏng, chép dở hoặc "
+                                                "không phải file ZAVEZO10.E); bản sao %2/ZAVEZO10.E vừa chép từ nó đã "
+                                                "được xóa. Hãy chép một file gốc tốt vào thư mục gốc rồi nhấn \"2. "
+                                                "Open\" lại.")
+                                     .arg(bad, result))
+            << error.toStdString();
+        EXPECT_FALSE(lines.at(1).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(result + QStringLiteral("/ZAVEZO10.E")));
+        EXPECT_FALSE(s.cnn.connected());
+        EXPECT_FALSE(s.qdmdv.active());
+    }
+
+    // The good master in its place opens.
+    ASSERT_TRUE(QFile::remove(bad));
+    ASSERT_TRUE(QFile::copy(master, bad));
+    dialogs.messages.clear();
+    run(badSource, result);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(s.qdmdv.rowCount(), 12);
+    s.cnn.close();
+
+    // A working copy that was there already is the operator's: named, kept.
+    const QString kept = root + QStringLiteral("/kq đã có");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    QFile there(kept + QStringLiteral("/ZAVEZO10.E"));
+    ASSERT_TRUE(there.open(QIODevice::WriteOnly));
+    there.write(noise);
+    there.close();
+    const QString error = errorOf([&] { run(source, kept); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("File %1/ZAVEZO10.E trong thư mục kết quả không phải là file dữ liệu "
+                                                "đọc được").arg(kept)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u'\n'));
+    EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/ZAVEZO10.E")));
 }
 
 // A master that is there but is no file says so; nothing is copied.
@@ -148,8 +227,9 @@ TEST_F(OpenCommandTest, MasterThatIsNoRegularFileIsNamedAndNotCopied)
         EXPECT_THROW(run(c.master, result), SilentAbort);
         const QString masterPath = c.master + QStringLiteral("/ZAVEZO10.E");
         EXPECT_EQ(dialogs.messages,
-                  QStringList{QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
-                                  .arg(masterPath, c.what)});
+                  (QStringList{QStringLiteral("File gốc %1 %2, không phải file dữ liệu; không sao chép được.")
+                                   .arg(masterPath, c.what),
+                               QStringLiteral("File: ") + result + QStringLiteral("/ZAVEZO10.E không có")}));
         EXPECT_FALSE(QFileInfo::exists(result));
     }
 }
