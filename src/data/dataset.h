@@ -6,6 +6,7 @@
 #include "data/unit_row.h"
 #include "data/unit_row_list.h"
 #include "data/unit_store.h"
+#include "common/workers/background_disposal.h"
 
 #include <QObject>
 #include <QString>
@@ -67,10 +68,13 @@ public:
     // open() in two halves, so that the rows can be read on another thread:
     // readRows() touches the store alone and also folds the rows' texts for
     // the search there; openWith() puts them in the list, with the search
-    // text in effect.
+    // text in effect. readRows() first waits until the rows let go of before
+    // are freed, so that two lists never take the memory at once.
     UnitRowList readRows();
     void openWith(UnitRowList rows);
-    // Drops the rows and any pending edit. Never throws.
+    // Drops the rows and any pending edit. Never throws. The rows are freed
+    // on a thread of their own (a million of them take the window's thread
+    // a tenth of a second).
     void close();
     bool active() const { return open_; }
     State state() const;
@@ -210,6 +214,8 @@ private:
     void finishInOneReset(const RowRemoval& plan);
     [[noreturn]] void fail(const QString& text) const;
 
+    // Before the rows: what is still queued there is freed before it goes.
+    BackgroundDisposal disposal_;
     std::unique_ptr<UnitStore> store_;
     bool open_ = false;
     UnitRowList rows_;

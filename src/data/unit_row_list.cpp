@@ -27,6 +27,16 @@ void UnitRowList::clear()
     search_.clear();
 }
 
+UnitRowList UnitRowList::takeAll()
+{
+    UnitRowList taken;
+    taken.all_.swap(all_);
+    taken.search_ = std::move(search_);
+    search_ = UnitSearch();
+    shown_.clear();
+    return taken;
+}
+
 int UnitRowList::shownIndexOf(const UnitRow& row) const
 {
     for (size_t i = 0; i < shown_.size(); ++i) {
@@ -55,7 +65,7 @@ void UnitRowList::replaceShown(size_t at, const UnitRow& row)
     search_.replace(shown_[at], row);
 }
 
-void UnitRowList::eraseShown(const std::vector<char>& gone)
+UnitRowList::Rows UnitRowList::eraseShown(const std::vector<char>& gone)
 {
     assert(gone.size() == shown_.size());
     std::vector<char> drop(all_.size(), 0);
@@ -63,10 +73,14 @@ void UnitRowList::eraseShown(const std::vector<char>& gone)
         drop[shown_[i]] = gone[i];
     // Where each kept row lands, for the shown positions below.
     std::vector<uint32_t> moved(all_.size());
+    Rows erased;
+    erased.reserve(all_.size() - std::count(drop.begin(), drop.end(), char(0)));
     uint32_t kept = 0;
     for (size_t p = 0; p < all_.size(); ++p) {
         moved[p] = kept;
-        if (!drop[p])
+        if (drop[p])
+            erased.push_back(std::move(all_[p]));
+        else
             all_[kept++] = std::move(all_[p]);
     }
     all_.resize(kept);
@@ -77,6 +91,7 @@ void UnitRowList::eraseShown(const std::vector<char>& gone)
             shown_[shownKept++] = moved[shown_[i]];
     }
     shown_.resize(shownKept);
+    return erased;
 }
 
 int UnitRowList::setFilterText(const QString& text, const UnitRow* keep)
