@@ -11,6 +11,7 @@
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -101,15 +102,34 @@ void encode(const UnitRow& row, DmdvRow& m)
     }
 }
 
-UnitRow decode(const DmdvRow& m)
+// UTF-8 decoded into a string of its own length. QString::fromUtf8 keeps room
+// for as many characters as the text has bytes, which a million Vietnamese
+// names pay for in tens of MB. Invalid bytes come out as fromUtf8 gives them.
+class ExactUtf8 {
+public:
+    QString operator()(const char* bytes, qsizetype size)
+    {
+        // Never empty: an empty name stays an empty string, not a null one.
+        if (scratch_.size() < static_cast<size_t>(size) + 1)
+            scratch_.resize(static_cast<size_t>(size) + 1);
+        const QChar* end = decoder_.appendToBuffer(scratch_.data(), QByteArrayView(bytes, size));
+        return QString(scratch_.data(), end - scratch_.data());
+    }
+
+private:
+    QStringDecoder decoder_ {QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::vector<QChar> scratch_;
+};
+
+UnitRow decode(const DmdvRow& m, ExactUtf8& utf8)
 {
     UnitRow row;
     if (!m->ttNull)
         row.values[F::TT] = QVariant::fromValue<qint64>(m->tt);
     if (!m->ten_cq1Null)
-        row.values[F::TEN_CQ1] = QString::fromUtf8(m->ten_cq1.str, m->ten_cq1.length);
+        row.values[F::TEN_CQ1] = utf8(m->ten_cq1.str, m->ten_cq1.length);
     if (!m->ten_cq2Null)
-        row.values[F::TEN_CQ2] = QString::fromUtf8(m->ten_cq2.str, m->ten_cq2.length);
+        row.values[F::TEN_CQ2] = utf8(m->ten_cq2.str, m->ten_cq2.length);
     if (!m->dulieuNull)
         row.values[F::DULIEU] = QByteArray(reinterpret_cast<const char*>(&m->dulieu), sizeof(ISC_QUAD));
     return row;
@@ -174,7 +194,7 @@ QString columnMismatch(ThrowStatusWrapper& st, IMessageMetadata* meta, int colum
 
 // Every row of the query, each fixed field copied whole into the row message
 // and decoded from there.
-std::vector<UnitRow> fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* transaction,
+UnitRows fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* transaction,
                                IMessageMetadata* meta, const FieldColumns& column, DmdvRow& row)
 {
     // The names arrive in the row message's length, whatever their character
@@ -193,11 +213,12 @@ std::vector<UnitRow> fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransa
     auto* to = reinterpret_cast<unsigned char*>(row.getData());
     fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction, nullptr, nullptr, out.get(), 0));
 
-    std::vector<UnitRow> read;
+    UnitRows read;
+    ExactUtf8 utf8;
     while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
         for (unsigned f = 0; f < dmdv::kFieldCount; ++f)
             copyField(to, dmdv::offset(f), dmdv::nullOffset(f), buf.data(), offset[f], nullOffset[f], f);
-        read.push_back(decode(row));
+        read.push_back(std::make_unique<UnitRow>(decode(row, utf8)));
     }
     cursor->close(&st);
     cursor.forget();
@@ -233,7 +254,7 @@ void FirebirdUnitStore::fail(const QString& text) const
     throw Error(owner_ + QStringLiteral(": ") + text);
 }
 
-std::vector<UnitRow> FirebirdUnitStore::readAll()
+UnitRows FirebirdUnitStore::readAll()
 {
     if (!connection_.connected())
         fail(QStringLiteral("Chưa kết nối với cơ sở dữ liệu"));

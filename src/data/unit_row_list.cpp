@@ -7,17 +7,23 @@
 
 namespace qen {
 
-void UnitRowList::assign(std::vector<UnitRow> rows)
+void UnitRowList::assign(Rows rows)
 {
-    all_.clear();
     search_.clear();
-    all_.reserve(rows.size());
-    search_.reserve(rows.size());
-    for (UnitRow& row : rows) {
-        search_.append(row);
-        all_.push_back(std::make_unique<UnitRow>(std::move(row)));
-    }
+    search_.reserve(rows);
+    for (const std::unique_ptr<UnitRow>& row : rows)
+        search_.append(*row);
+    all_ = std::move(rows);
     chooseShown();
+}
+
+void UnitRowList::assign(const std::vector<UnitRow>& rows)
+{
+    Rows owned;
+    owned.reserve(rows.size());
+    for (const UnitRow& row : rows)
+        owned.push_back(std::make_unique<UnitRow>(row));
+    assign(std::move(owned));
 }
 
 void UnitRowList::clear()

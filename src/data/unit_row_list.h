@@ -21,10 +21,11 @@ namespace qen {
 // UnitSearch, which keeps every row's texts folded for it.
 class UnitRowList {
 public:
-    using Rows = std::vector<std::unique_ptr<UnitRow>>;
+    using Rows = UnitRows;
 
     // Replaces every row; the search text stays.
-    void assign(std::vector<UnitRow> rows);
+    void assign(Rows rows);
+    void assign(const std::vector<UnitRow>& rows); // copies of them
     void clear();
     // Hands every row over in a list of its own (to be freed elsewhere); this
     // one is left empty, its search text kept.

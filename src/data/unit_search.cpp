@@ -138,11 +138,24 @@ void UnitSearch::clear()
     answers_.clear();
 }
 
-void UnitSearch::reserve(size_t rows)
+void UnitSearch::reserve(const UnitRows& rows)
 {
-    constexpr size_t kTypicalRowText = 64; // TT and two names, as a sample master has them
-    spans_.reserve(rows);
-    texts_.reserve(rows * kTypicalRowText);
+    // As fold() writes them; a text its folding lengthens (a rare letter
+    // outside the first plane) only makes the room grow once.
+    constexpr size_t kOtherValue = 24; // TT's digits at most, or a value of another type
+    size_t chars = 0;
+    for (const std::unique_ptr<UnitRow>& row : rows) {
+        for (int f = 0; f < UnitFields::kFieldCount; ++f) {
+            if (!UnitFields::fieldVisible(f))
+                continue;
+            const QVariant& value = row->values[f];
+            chars += 1 + (value.typeId() == QMetaType::QString
+                              ? static_cast<size_t>(static_cast<const QString*>(value.constData())->size())
+                              : kOtherValue);
+        }
+    }
+    spans_.reserve(spans_.size() + rows.size());
+    texts_.reserve(texts_.size() + chars);
 }
 
 UnitSearch::Span UnitSearch::fold(const UnitRow& row)

@@ -140,12 +140,12 @@ TEST_F(DataSetTest, StatementsChangeExactlyTheRowsMeant)
             Session s(file);
             s.cnn.open();
             FirebirdUnitStore store(s.cnn, s.trans, QStringLiteral("qdmdv"));
-            const std::vector<UnitRow> read = store.readAll();
-            const auto seven = std::find_if(read.begin(), read.end(), [](const UnitRow& r) {
-                return r.values[UnitFields::TT].toLongLong() == 7;
+            const UnitRows read = store.readAll();
+            const auto seven = std::find_if(read.begin(), read.end(), [](const std::unique_ptr<UnitRow>& r) {
+                return r->values[UnitFields::TT].toLongLong() == 7;
             });
             ASSERT_NE(seven, read.end());
-            c.run(store, *seven);
+            c.run(store, **seven);
             store.close();
             s.cnn.close();
         }
