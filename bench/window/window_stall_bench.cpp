@@ -203,8 +203,25 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
+// The high-water mark of a living process's own memory (VmHWM), -1 when gone
+// or not yet the program: before its exec the child still has this process's pages.
+long hwmKiB(pid_t pid, const QByteArray& program)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.isEmpty() || lines.front() != "Name:\t" + program)
+        return -1;
+    for (const QByteArray& line : lines)
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
 // isql-fb listing the three shown columns of the working copy, its output
-// thrown away: its peak memory in KiB, -1 when it failed.
+// thrown away: its peak memory in KiB, -1 when it failed. Read from /proc
+// while it runs: a child's ru_maxrss starts from this big process's at the fork.
 long isqlListingPeakKiB(const QString& database)
 {
     const QString script = QDir::temp().filePath(QStringLiteral("window_stall_bench-%1.sql").arg(::getpid()));
@@ -222,11 +239,17 @@ long isqlListingPeakKiB(const QString& database)
         ::execlp("isql-fb", "isql-fb", "-q", "-u", "SYSDBA", "-ch", "UTF8", db.constData(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    rusage usage {};
+    long peak = -1;
     int status = 0;
-    const bool reaped = pid > 0 && ::wait4(pid, &status, 0, &usage) == pid;
+    bool reaped = pid <= 0;
+    while (!reaped) {
+        peak = std::max(peak, hwmKiB(pid, "isql-fb")); // the zombie has none left: read before the reap
+        reaped = ::waitpid(pid, &status, WNOHANG) != 0;
+        if (!reaped)
+            ::usleep(2000);
+    }
     QFile::remove(script);
-    return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : -1;
 }
 
 double median(std::vector<double> v)

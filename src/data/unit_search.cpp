@@ -142,16 +142,25 @@ void UnitSearch::reserve(const UnitRows& rows)
 {
     // As fold() writes them; a text its folding lengthens (a rare letter
     // outside the first plane) only makes the room grow once.
-    constexpr size_t kOtherValue = 24; // TT's digits at most, or a value of another type
+    constexpr size_t kOtherValue = 24; // a value of another type than the field's own
+    const auto decimalLength = [](qint64 v) {
+        size_t n = v < 0 ? 2 : 1; // the sign, the last digit
+        for (; v <= -10 || v >= 10; v /= 10)
+            ++n;
+        return n;
+    };
     size_t chars = 0;
     for (const std::unique_ptr<UnitRow>& row : rows) {
         for (int f = 0; f < UnitFields::kFieldCount; ++f) {
             if (!UnitFields::fieldVisible(f))
                 continue;
             const QVariant& value = row->values[f];
-            chars += 1 + (value.typeId() == QMetaType::QString
-                              ? static_cast<size_t>(static_cast<const QString*>(value.constData())->size())
-                              : kOtherValue);
+            if (value.typeId() == QMetaType::QString)
+                chars += 1 + static_cast<size_t>(static_cast<const QString*>(value.constData())->size());
+            else if (f == UnitFields::TT && value.typeId() == QMetaType::LongLong)
+                chars += 1 + decimalLength(value.toLongLong());
+            else
+                chars += 1 + kOtherValue;
         }
     }
     spans_.reserve(spans_.size() + rows.size());
