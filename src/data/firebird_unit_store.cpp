@@ -11,12 +11,15 @@
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <QHashFunctions>
 #include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Firebird;
@@ -121,15 +124,43 @@ private:
     std::vector<QChar> scratch_;
 };
 
-UnitRow decode(const DmdvRow& m, ExactUtf8& utf8)
+// A name met again shares the string made for it (implicitly shared, so an
+// edit of one row's copy detaches): the body a unit belongs to (TEN_CQ2)
+// repeats over many units. A small table of the names last met, by their
+// bytes, so that a name met once costs a hash and nothing kept.
+class SharedNames {
+public:
+    QString operator()(const char* bytes, qsizetype size)
+    {
+        Entry& e = entries_[qHashBits(bytes, static_cast<size_t>(size)) & (kSlots - 1)];
+        if (!e.filled || std::string_view(e.bytes) != std::string_view(bytes, static_cast<size_t>(size))) {
+            e.bytes.assign(bytes, static_cast<size_t>(size));
+            e.text = utf8_(bytes, size);
+            e.filled = true;
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    struct Entry {
+        bool filled = false;
+        std::string bytes;
+        QString text;
+    };
+    ExactUtf8 utf8_;
+    std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+};
+
+UnitRow decode(const DmdvRow& m, SharedNames& names)
 {
     UnitRow row;
     if (!m->ttNull)
         row.values[F::TT] = QVariant::fromValue<qint64>(m->tt);
     if (!m->ten_cq1Null)
-        row.values[F::TEN_CQ1] = utf8(m->ten_cq1.str, m->ten_cq1.length);
+        row.values[F::TEN_CQ1] = names(m->ten_cq1.str, m->ten_cq1.length);
     if (!m->ten_cq2Null)
-        row.values[F::TEN_CQ2] = utf8(m->ten_cq2.str, m->ten_cq2.length);
+        row.values[F::TEN_CQ2] = names(m->ten_cq2.str, m->ten_cq2.length);
     if (!m->dulieuNull)
         row.values[F::DULIEU] = QByteArray(reinterpret_cast<const char*>(&m->dulieu), sizeof(ISC_QUAD));
     return row;
@@ -214,11 +245,11 @@ UnitRows fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* trans
     fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction, nullptr, nullptr, out.get(), 0));
 
     UnitRows read;
-    ExactUtf8 utf8;
+    SharedNames names;
     while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
         for (unsigned f = 0; f < dmdv::kFieldCount; ++f)
             copyField(to, dmdv::offset(f), dmdv::nullOffset(f), buf.data(), offset[f], nullOffset[f], f);
-        read.push_back(std::make_unique<UnitRow>(decode(row, utf8)));
+        read.push_back(std::make_unique<UnitRow>(decode(row, names)));
     }
     cursor->close(&st);
     cursor.forget();
