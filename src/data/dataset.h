@@ -44,8 +44,9 @@ class TTransaction;
 // otherwise; so they may throw what post() throws.
 //
 // Errors are qen::Error with the user's text. The list and its signals belong
-// to the thread that made it (the grid's model listens); only readRows() and
-// runRemoval() may run on another one, each while the list stays untouched.
+// to the thread that made it (the grid's model listens); only readRows(),
+// the const readers (value(), planRemoval(), ...) and runRemoval() may run on
+// another one, each while the list stays untouched.
 class TUnitDataSet : public QObject, public UnitFields {
     Q_OBJECT
 public:
@@ -173,6 +174,9 @@ public:
     RowRemoval planRemovalOfCurrent();
     void runRemoval(RowRemoval& plan, const std::function<bool(int deleted)>& goOn);
     void finishRemoval(const RowRemoval& plan);
+    // A plan done with, freed on the thread the list's rows are freed on (one
+    // of a million rows holds a million small vectors).
+    void discardPlan(RowRemoval plan) { disposal_.discard(std::move(plan)); }
     // Rows of the whole list, shown or hidden by the filter.
     int storedRowCount() const { return static_cast<int>(rows_.storedCount()); }
 
