@@ -1,7 +1,7 @@
 #include "archive_core/parallel_deflater.h"
 
 #include "archive_core/package_failure.h"
-#include "common/workers/ordered_workers.h"
+#include "workers/ordered_workers.h"
 #include "archive_core/source_file.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "data/unit_row.h"
 #include "data/unit_row_list.h"
 #include "data/unit_store.h"
-#include "common/workers/background_disposal.h"
+#include "workers/background_disposal.h"
 
 #include <QObject>
 #include <QString>

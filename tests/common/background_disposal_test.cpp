@@ -1,4 +1,4 @@
-#include "common/workers/background_disposal.h"
+#include "workers/background_disposal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/workers/ordered_workers.h"
+#include "workers/ordered_workers.h"
 
 #include <gtest/gtest.h>
 

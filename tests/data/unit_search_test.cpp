@@ -201,3 +201,21 @@ TEST(UnitSearch, TextWithTheColumnSeparatorFallsBackToTheRule)
 }
 
 } // namespace
+
+namespace {
+
+// The grid shows "(BLOB)" in DULIEU, but the search looks in the names and the
+// number alone: the data object's column never makes a row pass.
+TEST(UnitSearch, TheDataObjectsColumnIsNotSearched)
+{
+    UnitRow withData = row(1, u("Sở Y tế"));
+    withData.values[F::DULIEU] = QByteArray(8, '\1');
+    const std::vector<UnitRow> rows{withData, row(2, u("Kho BLOB"))};
+    const std::pair<QString, std::vector<uint32_t>> cases[] = {{u("blob"), {1}}, {u("(BLOB)"), {}}, {u("("), {}}};
+    for (const auto& [text, wanted] : cases) {
+        EXPECT_EQ(byTheRule(rows, text), wanted) << text.toStdString();
+        EXPECT_EQ(searchOver(rows).matches(text), wanted) << text.toStdString();
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "common/durable_file.h"
 #include "common/errors.h"
+#include "common/read_only_mark.h"
 #include "common/result_path.h"
 #include "platform/file_system.h"
 #include "platform/system_error_text.h"
@@ -19,14 +20,6 @@ namespace {
 
 // Where a replaced old package waits, linked, until the unit is in place.
 const QString kOldPackageName = QStringLiteral("QEN10LIC.ZIP.cu");
-
-// As "4. Tạo file" sees it: no write bit at all is the operator's mark.
-bool markedReadOnly(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists()
-        && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-}
 
 std::string native(const QString& path)
 {

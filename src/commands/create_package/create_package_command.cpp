@@ -8,6 +8,7 @@
 #include "platform/file_system.h"
 #include "common/log_line.h"
 #include "common/log_sink.h"
+#include "common/read_only_mark.h"
 #include "commands/create_package/in_process_compaction.h"
 #include "commands/create_package/package_check.h"
 #include "scripts/package_scripts.h"
@@ -48,15 +49,6 @@ const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
 bool exists(const QString& path)
 {
     return QFileInfo::exists(path);
-}
-
-// A package marked read-only (no write bit at all) is the operator's: it is not
-// replaced, whatever rights the running user has.
-bool markedReadOnly(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists()
-        && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 // Begins a phase for the observer and ends it with its own life.
