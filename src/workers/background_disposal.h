@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -15,9 +16,11 @@ namespace qen {
 // handed over must not be touched again by anyone but this.
 //
 // The thread starts with the first discard() and ends with the destructor,
-// which frees what is still queued first. When it cannot be started, the
-// garbage is freed at once on the caller's thread. wait() returns once every
-// piece handed over so far is freed, from any thread.
+// which frees what is still queued first. When it cannot be started, or
+// there is no memory left to queue the garbage, it is freed at once on the
+// caller's thread, so that discard() never throws (a close that must not
+// fail uses it). wait() returns once every piece handed over so far is
+// freed, from any thread.
 class BackgroundDisposal {
 public:
     BackgroundDisposal() = default;
@@ -36,15 +39,23 @@ public:
     }
 
     template <class T>
-    void discard(T&& garbage)
+    void discard(T&& garbage) noexcept
     {
-        auto item = std::make_unique<Holder<std::decay_t<T>>>(std::forward<T>(garbage));
+        std::unique_ptr<Item> item;
+        try {
+            item = std::make_unique<Holder<std::decay_t<T>>>(std::forward<T>(garbage));
+        } catch (const std::bad_alloc&) {
+            return; // not moved: the caller's object frees it
+        }
         std::unique_lock guard(lock_);
-        if (!startThread()) {
+        if (!startThread())
+            return; // item freed here
+        try {
+            queue_.push_back(std::move(item));
+        } catch (const std::bad_alloc&) {
             guard.unlock();
             return; // item freed here
         }
-        queue_.push_back(std::move(item));
         ++handedOver_;
         guard.unlock();
         changed_.notify_all();
@@ -78,7 +89,7 @@ private:
         try {
             thread_ = std::thread([this] { run(); });
             return true;
-        } catch (const std::system_error&) {
+        } catch (...) { // std::system_error, or no memory for the thread
             failed_ = true;
             return false;
         }
