@@ -2,6 +2,7 @@
 // test fixtures and for benchmarks.
 //
 //   qen10lic-make-sample-db --out PATH [--units N] [--blob-bytes B] [--seed S] [--password P]
+//   qen10lic-make-sample-db --help
 //
 // Refuses to touch an existing file.
 
@@ -58,11 +59,27 @@ struct Options {
 // The name it is installed and documented under, whatever the build calls it.
 constexpr const char* kName = "qen10lic-make-sample-db";
 
+constexpr const char* kUsage = "usage: qen10lic-make-sample-db --out PATH [--units N] [--blob-bytes B] [--seed S]\n";
+
 [[noreturn]] void usage(const char* why)
 {
-    std::fprintf(stderr, "%s: %s\nusage: %s --out PATH [--units N] [--blob-bytes B] [--seed S]\n", kName, why,
-                 kName);
+    std::fprintf(stderr, "%s: %s\n%s", kName, why, kUsage);
     std::exit(2);
+}
+
+[[noreturn]] void help()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("Creates a sample master unit database to try qen10lic on: a Firebird file with\n"
+               "table DMDV (units with Vietnamese agency names) and table THAMSO. An existing\n"
+               "file is never touched.\n"
+               "  --out PATH        the file to create, normally ~/QEN10/ZAVEZO10.E\n"
+               "  --units N         number of units (50)\n"
+               "  --blob-bytes B    size of each unit's data object in bytes (256)\n"
+               "  --seed S          seed of the generated names and data (1)\n"
+               "  --help, -h        this help, and nothing done\n",
+               stdout);
+    std::exit(0);
 }
 
 Options parse(int argc, char** argv)
@@ -75,6 +92,8 @@ Options parse(int argc, char** argv)
                 usage(("missing value after " + a).c_str());
             return argv[++i];
         };
+        if (a == "--help" || a == "-h")
+            help();
         if (a == "--out")
             o.out = next();
         else if (a == "--units")

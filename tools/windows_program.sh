@@ -49,7 +49,12 @@ mkdir -p "$folder/platforms" "$folder/styles"
 for exe in QuanLyLicense qen10lic-unit-worker make_sample_db qen10lic-pack; do
   cp "$build/bin/$exe.exe" "$folder/"
 done
-cp "$here/resources/qen10lic.ini" "$folder/"
+# The file's first line names its place; the one in resources/ names Linux's.
+{
+  echo '; Settings of the Quản lý license tool on Windows: this file beside QuanLyLicense.exe, or'
+  echo '; %ProgramData%\qen10lic\qen10lic.ini (a box at start names the one read when something is wrong in it).'
+  tail -n +2 "$here/resources/qen10lic.ini"
+} >"$folder/qen10lic.ini"
 for dll in Qt6Core Qt6Gui Qt6Widgets; do
   cp "$qt/bin/$dll.dll" "$folder/"
 done

@@ -1,13 +1,14 @@
 #include "common/progress_lines.h"
 
 #include "common/log_sink.h"
+#include "common/work_monitor.h"
 
 #include <algorithm>
 
 namespace qen {
 
-ProgressLines::ProgressLines(LogSink& log, QString format, qint64 everyMs, Quarters quarters)
-    : log_(log), format_(std::move(format)), everyMs_(everyMs), quarters_(quarters == Quarters::Yes)
+ProgressLines::ProgressLines(LogSink& log, QString format, qint64 everyMs, Quarters quarters, WorkMonitor* monitor)
+    : log_(log), format_(std::move(format)), everyMs_(everyMs), quarters_(quarters == Quarters::Yes), monitor_(monitor)
 {
     sinceLine_.start();
 }
@@ -16,6 +17,8 @@ void ProgressLines::report(qint64 done, qint64 total)
 {
     if (total <= 0)
         return;
+    if (monitor_)
+        monitor_->progress(done, total);
     const int percent = static_cast<int>(std::clamp<qint64>(done * 100 / total, 0, 100));
     if (percent >= 100 || percent <= percent_)
         return; // the step's own end says it is done
@@ -25,7 +28,7 @@ void ProgressLines::report(qint64 done, qint64 total)
         return;
     quarter_ = std::max(quarter_, quarter);
     percent_ = percent;
-    log_.appendLine(format_.arg(newQuarter ? quarter * 25 : percent));
+    log_.appendLine(format_.arg(newQuarter ? quarter * 25 : percent) + clock_.said(done, total));
     sinceLine_.restart();
 }
 

@@ -17,8 +17,11 @@ bool unitRowPasses(const UnitRow& row, const QString& filterText)
 {
     if (filterText.isEmpty())
         return true;
+    const QString text = filterText.normalized(QString::NormalizationForm_C);
     for (int f = 0; f < UnitFields::kFieldCount; ++f) {
-        if (UnitFields::fieldVisible(f) && unitDisplayText(f, row.values[f]).contains(filterText, Qt::CaseInsensitive))
+        if (!UnitFields::fieldVisible(f))
+            continue;
+        if (unitDisplayText(f, row.values[f]).normalized(QString::NormalizationForm_C).contains(text, Qt::CaseInsensitive))
             return true;
     }
     return false;

@@ -62,21 +62,29 @@ void appendDecimal(std::vector<char16_t>& out, qint64 value)
         out.push_back(digits[--n]);
 }
 
+// Folded in the rule's one form, NFC: a name or a text typed with combining
+// marks is its precomposed twin. A text already in NFC (nearly every one)
+// comes back shared, after a quick check, so a row costs no copy for it.
+void appendFoldedNfc(std::vector<char16_t>& out, const QString& text)
+{
+    appendFolded(out, text.normalized(QString::NormalizationForm_C));
+}
+
 void appendDisplayText(std::vector<char16_t>& out, int field, const QVariant& value)
 {
     if (field == UnitFields::TT && value.isValid())
         appendDecimal(out, value.toLongLong());
     else if (value.typeId() == QMetaType::QString) // a name: no copy of it
-        appendFolded(out, *static_cast<const QString*>(value.constData()));
+        appendFoldedNfc(out, *static_cast<const QString*>(value.constData()));
     else
-        appendFolded(out, unitDisplayText(field, value));
+        appendFoldedNfc(out, unitDisplayText(field, value));
 }
 
 QString folded(const QString& text)
 {
     std::vector<char16_t> out;
     out.reserve(static_cast<size_t>(text.size()));
-    appendFolded(out, text);
+    appendFoldedNfc(out, text);
     return QString(reinterpret_cast<const QChar*>(out.data()), static_cast<qsizetype>(out.size()));
 }
 
@@ -140,8 +148,8 @@ void UnitSearch::clear()
 
 void UnitSearch::reserve(const UnitRows& rows)
 {
-    // As fold() writes them; a text its folding lengthens (a rare letter
-    // outside the first plane) only makes the room grow once.
+    // As fold() writes them, a character for a character; a text its
+    // folding lengthens only makes the room grow once.
     constexpr size_t kOtherValue = 24; // a value of another type than the field's own
     const auto decimalLength = [](qint64 v) {
         size_t n = v < 0 ? 2 : 1; // the sign, the last digit

@@ -16,9 +16,9 @@ namespace qen {
 // text that contains one answered before (the operator typing on) is looked
 // for only among the rows that one matched; the answers for the texts it
 // contains are kept, so deleting back answers at once. Folding is Unicode's
-// simple case folding code point by code point, the same as the rule's
-// comparison: no normalisation, so a letter with a combining mark is not its
-// precomposed letter, as before.
+// simple case folding code point by code point of the text in NFC, the same
+// as the rule's comparison: a letter with a combining mark is its precomposed
+// letter, whichever of the two the row or the typed text holds.
 //
 // Rows are counted by their place in the list, and the owner tells of every
 // row that comes, changes or goes; any of that forgets the kept answers.

@@ -1,9 +1,13 @@
 #include "shell/busy_work.h"
 
+#include "platform/taskbar_button.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace qen {
@@ -46,8 +50,16 @@ QWidget* windowOf(QObject* o)
 
 } // namespace
 
-BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls) : window_(window)
+BusyWork::BusyWork(QWidget* window, const std::vector<QWidget*>& controls, QAbstractScrollArea* readable,
+                   platform::TaskbarButton* button)
+    : window_(window), readable_(readable), button_(button)
 {
+    if (button_) {
+        button_->working();
+        showProgress_.setInterval(250);
+        connect(&showProgress_, &QTimer::timeout, this, &BusyWork::showProgress);
+        showProgress_.start();
+    }
     for (QWidget* w : controls) {
         if (w && w->isEnabled()) {
             w->setEnabled(false);
@@ -70,6 +82,13 @@ BusyWork::~BusyWork()
             w->setEnabled(true);
     }
     QApplication::restoreOverrideCursor();
+    if (button_)
+        button_->clear();
+}
+
+void BusyWork::showProgress()
+{
+    button_->show(progress_.done.load(std::memory_order_relaxed), progress_.total.load(std::memory_order_relaxed));
 }
 
 bool BusyWork::eventFilter(QObject* watched, QEvent* event)
@@ -79,8 +98,42 @@ bool BusyWork::eventFilter(QObject* watched, QEvent* event)
     // Only the busy window is out of reach; a box on top of it works.
     if (windowOf(watched) != window_)
         return false;
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-        stop_.store(true, std::memory_order_relaxed);
+    if (event->type() == QEvent::Wheel && readable_ && watched->isWidgetType() &&
+        (watched == readable_ || readable_->isAncestorOf(static_cast<QWidget*>(watched))))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape)
+            stop_.store(true, std::memory_order_relaxed);
+        else
+            scrollReadable(*key);
+    }
+    return true;
+}
+
+bool BusyWork::scrollReadable(const QKeyEvent& key)
+{
+    if (!readable_)
+        return false;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    if (mods == Qt::NoModifier) {
+        switch (key.key()) {
+        case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+        case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        default: break;
+        }
+    } else if (mods == Qt::ControlModifier) {
+        if (key.key() == Qt::Key_Home)
+            action = QAbstractSlider::SliderToMinimum;
+        else if (key.key() == Qt::Key_End)
+            action = QAbstractSlider::SliderToMaximum;
+    }
+    if (action == QAbstractSlider::SliderNoAction)
+        return false;
+    readable_->verticalScrollBar()->triggerAction(action);
     return true;
 }
 

@@ -16,11 +16,15 @@
 #include "shell/default_source_folder.h"
 #include "shell/visual_style.h"
 #include "common/work_monitor.h"
+#include "common/errors.h"
+#include "platform/taskbar_button.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace qen {
 
@@ -39,6 +43,14 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(916, 489);
     setFont(windowFont());
+
+    // What a screen reader says: the folder fields by their labels, their
+    // buttons by what they choose (the buttons are named by their captions).
+    ui_->Label1->setBuddy(ui_->txtPathS);
+    ui_->Label3->setBuddy(ui_->txtPath);
+    ui_->txtPathS->setAccessibleNames(ui_->Label1->text(), QStringLiteral("Chọn thư mục chứa file ZAVEZO10.E gốc"));
+    ui_->txtPath->setAccessibleNames(ui_->Label3->text(), QStringLiteral("Chọn thư mục chứa file ZAVEZO10.E kết quả"));
+    ui_->mLog->setAccessibleName(QStringLiteral("Nhật ký thực hiện"));
 
     ui_->txtPathS->setText(defaultSourceFolder());
     ui_->txtPath->setText(QString());
@@ -63,8 +75,19 @@ TDERIREForm::TDERIREForm(Dialogs& dialogs, QWidget* parent)
     ui_->DBGridEh1->view()->addAction(&batchPackage_);
     connect(&batchPackage_, &QAction::triggered, this, &TDERIREForm::batchPackageClick);
 
-    commandControls_ = {ui_->Button3, ui_->Button1, ui_->Button2, ui_->btChap_nhan, ui_->Button4,
-                        ui_->txtPathS, ui_->txtPath, ui_->DBGridEh1};
+    // The parts that take input, not their frames: a control disabled with
+    // its frame loses the focus, one disabled alone keeps it (focusNextPrevChild).
+    commandControls_ = {ui_->Button3,
+                        ui_->Button1,
+                        ui_->Button2,
+                        ui_->btChap_nhan,
+                        ui_->Button4,
+                        ui_->txtPathS->lineEdit(),
+                        ui_->txtPathS->button(),
+                        ui_->txtPath->lineEdit(),
+                        ui_->txtPath->button(),
+                        ui_->DBGridEh1->searchEdit(),
+                        ui_->DBGridEh1->view()};
     // Enter on a focused button presses it, as Space does (the operators' habit).
     for (QWidget* control : commandControls_)
         if (auto* button = qobject_cast<QPushButton*>(control))
@@ -91,28 +114,56 @@ void TDERIREForm::run(Command (TDERIREForm::*prepare)())
         endCommand(focus);
         return;
     }
-    busy_ = std::make_unique<BusyWork>(this, commandControls_);
+    if (!taskbar_)
+        taskbar_ = std::make_unique<platform::TaskbarButton>(static_cast<std::uintptr_t>(winId()));
+    holdFocus_ = true;
+    busy_ = std::make_unique<BusyWork>(this, commandControls_, ui_->mLog, taskbar_.get());
     // A nested event loop, once: shows the disabled window at once and drops
     // what was queued before it went busy (an Esc among it counts: the work
     // starts stopped). A click it delivers finds the window busy.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const std::atomic<bool>* stop = &busy_->stopFlag();
+    WorkProgress* progress = &busy_->progress();
     worker_.start(
-        [work = command.work, stop] {
-            StopFlagMonitor monitor(*stop);
+        [work = command.work, stop, progress] {
+            StopFlagMonitor monitor(*stop, progress);
             return work(monitor);
         },
         [this, command, focus](const CommandWorker::End& end) { commandDone(command, end, focus); });
 }
+
+namespace {
+
+// What the taskbar button shows red: an error shown in a box, or an outcome
+// that says so (a unit of the batch that failed, a package not made).
+bool failed(const CommandWorker::End& end)
+{
+    if (end.outcome.isFailed())
+        return true;
+    if (!end.error)
+        return false;
+    try {
+        std::rethrow_exception(end.error);
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (...) {
+        return true;
+    }
+}
+
+} // namespace
 
 void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& end, QPointer<QWidget> focus)
 {
     if (command.finish)
         runCommand(dialogs_, applicationTitle(), [&] { command.finish(end); });
     busy_.reset();
+    holdFocus_ = false;
+    if (failed(end))
+        taskbar_->failed();
     if (end.error)
         runCommand(dialogs_, applicationTitle(), [&] { std::rethrow_exception(end.error); });
-    endCommand(focus);
+    endCommand(command.focusList && qdmdv.rowCount() ? ui_->DBGridEh1->view() : focus.data());
 }
 
 // The window is the operator's again: the focus back, and a close asked for
@@ -128,8 +179,8 @@ void TDERIREForm::endCommand(QWidget* focus)
     }
 }
 
-// Disabling the controls threw the focus elsewhere (into the log, which takes
-// typing): it goes back to the control that had it, or into a grid with rows.
+// The focus is where it was unless the command moved it (the list it was in
+// went away): then it goes into a grid with rows, never into the log.
 void TDERIREForm::restoreFocus(QWidget* before)
 {
     QWidget* grid = ui_->DBGridEh1->view();
@@ -139,6 +190,15 @@ void TDERIREForm::restoreFocus(QWidget* before)
         target = qdmdv.rowCount() ? grid : nullptr;
     if (target && target != QApplication::focusWidget())
         target->setFocus(Qt::OtherFocusReason);
+}
+
+// Qt moves the focus off a control being disabled to the next one that takes
+// it, and a screen reader says each; while a command runs it stays put.
+bool TDERIREForm::focusNextPrevChild(bool next)
+{
+    if (holdFocus_)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool TDERIREForm::eventFilter(QObject* watched, QEvent* event)
@@ -216,7 +276,9 @@ TDERIREForm::Command TDERIREForm::openCommand()
     // The worker takes the connection; the list it fed is gone meanwhile.
     qdmdv.close();
     const QString password = settings_.connectionPassword();
-    return {[this, job, password](WorkMonitor&) { return job->prepare(cnn, qdmdv, password, &workLog_); },
+    return {[this, job, password](WorkMonitor& monitor) {
+                return job->prepare(cnn, qdmdv, password, &workLog_, &monitor);
+            },
             [this, job](const CommandWorker::End& end) {
                 if (end.error)
                     return;
@@ -225,7 +287,8 @@ TDERIREForm::Command TDERIREForm::openCommand()
                     return;
                 }
                 job->finish(qdmdv, &log_);
-            }};
+            },
+            /*focusList=*/true};
 }
 
 TDERIREForm::Command TDERIREForm::keepSelectedUnitCommand()

@@ -27,6 +27,9 @@ class TDERIREForm;
 
 namespace qen {
 
+namespace platform {
+class TaskbarButton;
+}
 class Dialogs;
 class PruneJob;
 class WorkMonitor;
@@ -47,8 +50,10 @@ class WorkMonitor;
 // at once, with the window busy (BusyWork): it repaints, the controls are
 // disabled and what the operator clicks or types meanwhile is dropped; Esc
 // asks "3.1" and the batch to stop. A close asked for meanwhile is noted in
-// the log and carried out once the command has ended. Afterwards the focus
-// goes back where it was.
+// the log and carried out once the command has ended. The focus stays where
+// it was all along (on a control now disabled, which a screen reader says
+// unavailable, not on each control in turn); after "2. Open" it goes to the
+// list when there is one.
 class TDERIREForm : public QWidget {
     Q_OBJECT
 
@@ -82,6 +87,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // A command as the window runs it: `work` on the worker thread, `finish`
@@ -89,6 +95,7 @@ private:
     struct Command {
         std::function<CommandOutcome(WorkMonitor& monitor)> work;
         std::function<void(const CommandWorker::End& end)> finish;
+        bool focusList = false; // afterwards the focus goes to the list, when it shows rows
     };
 
     Command openCommand();
@@ -117,7 +124,9 @@ private:
     QAction batchPackage_;
     std::vector<QWidget*> commandControls_;            // out of reach while a command runs
     std::unique_ptr<BusyWork> busy_;                    // the running command's, while there is one
+    std::unique_ptr<platform::TaskbarButton> taskbar_;  // its progress on Windows; red after a failure
     bool closeAsked_ = false;
+    bool holdFocus_ = false;  // while a command runs: disabling a control leaves the focus on it
     bool closeStops_ = false; // the running command stops on a close, as on Esc (the batch)
     QueuedLog workLog_{this, log_};
     // Last: its thread ends before anything a job may hold goes.

@@ -1,6 +1,6 @@
 // The search text's rule as the folded texts answer it, against the rule
 // itself (unitRowPasses: Qt's case-insensitive search in each column's
-// display text) on a table of cases, on every code point, on random rows and
+// display text, both in NFC) on a table of cases, on every code point, on random rows and
 // texts, and while the operator types on and deletes back.
 
 #include "data/unit_filter.h"
@@ -77,10 +77,20 @@ TEST(UnitSearch, MatchesAsTheRuleDoesOnVietnameseAndOtherLetters)
         {"d with stroke", row(2, u("Đắk Lắk")), u("đắk"), true},
         {"d with stroke, upper text", row(2, u("đức phổ")), u("ĐỨC"), true},
         {"plain d is not đ", row(2, u("Đức Phổ")), u("duc"), false},
-        {"precomposed is not a + combining mark", row(3, u("A\xcc\xa3")), u("ạ"), false},
-        {"combining mark: its base letter", row(3, u("A\xcc\xa3")), u("a"), true},
+        {"a + combining mark is its precomposed letter", row(3, u("A\xcc\xa3")), u("ạ"), true},
+        {"combining mark: no longer its base letter", row(3, u("A\xcc\xa3")), u("a"), false},
         {"combining mark, same marks", row(3, u("Tra\xcc\xa3m")), u("TRA\xcc\xa3"), true},
         {"precomposed: not its base letter", row(3, u("Ạ")), u("a"), false},
+        {"decomposed text, precomposed row", row(3, u("Xã Hòa Bình")), u("ho\xcc\x80" "a"), true},
+        {"decomposed text, upper row", row(3, u("KẾ HOẠCH 1")), u("hoa\xcc\xa3" "ch 1"), true},
+        {"decomposed text, other letter", row(3, u("Kế hoạch 1")), u("hoa\xcc\x80" "ch"), false},
+        {"two marks typed in the other order", row(3, u("Bệnh viện")), u("be\xcc\x82\xcc\xa3" "nh"), true},
+        {"decomposed row, its base letters", row(3, u("Ho\xcc\x80" "a")), u("hoa"), false},
+        {"decomposed row, precomposed text", row(3, u("Ho\xcc\x80" "a")), u("HÒA"), true},
+        {"decomposed row: the mark's letter is not its base", row(3, u("Ho\xcc\x80" "a")), u("ho"), false},
+        {"mark with no precomposed letter keeps its base", row(3, u("q\xcc\xa3")), u("q"), true},
+        {"Angstrom sign is A with ring", row(3, u("\xe2\x84\xab")), u("å"), true},
+        {"a lone combining mark", row(3, u("Hòa")), u("\xcc\x80"), false},
         {"TT by its decimal text", row(1234, u("x")), u("23"), true},
         {"negative TT", row(-57, u("x")), u("-5"), true},
         {"not across columns", row(5, u("Sở"), u("Tài chính")), u("sởtài"), false},

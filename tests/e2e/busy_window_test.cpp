@@ -16,11 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QTest>
 #include <QThread>
 
@@ -138,8 +142,15 @@ TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
     EXPECT_EQ(units().rowCount(), 1);
 }
 
-// Every command from the keyboard: Tab to its button, Enter. Afterwards the
-// focus is where it was, so what is typed next never goes into the log.
+std::string nameOf(const QWidget* w)
+{
+    return w ? (w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString()) : "nothing";
+}
+
+// Every command from the keyboard: Tab to its button, Enter. The focus never
+// moves while the command runs (a screen reader would say every control it
+// passed), and afterwards it is where it was, so what is typed next never
+// goes into the log; after "2. Open" it is on the list.
 TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
 {
     const auto tabTo = [&](QWidget* button) {
@@ -148,11 +159,19 @@ TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         return QApplication::focusWidget() == button;
     };
-    const auto enterAndType = [&](QWidget* button) {
+    const auto enterAndType = [&](QWidget* button, QWidget* after) {
+        QStringList moves;
+        const QMetaObject::Connection spy = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget* from, QWidget* to) {
+            moves << QString::fromStdString(nameOf(from) + " -> " + nameOf(to));
+        });
         QTest::keyClick(button, Qt::Key_Return);
         EXPECT_TRUE(commandEnds(window));
-        EXPECT_EQ(QApplication::focusWidget(), button)
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        QObject::disconnect(spy);
+        if (after == button)
+            EXPECT_TRUE(moves.isEmpty()) << moves.join(QStringLiteral(", ")).toStdString();
+        else
+            EXPECT_EQ(moves, QStringList{QString::fromStdString(nameOf(button) + " -> " + nameOf(after))});
+        EXPECT_EQ(QApplication::focusWidget(), after) << nameOf(QApplication::focusWidget());
         const QString log = ui().mLog->toPlainText();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
         EXPECT_EQ(ui().mLog->toPlainText(), log) << "typing went into the log";
@@ -160,23 +179,23 @@ TEST_F(BusyWindow, EveryCommandRunsByTabAndEnterAndTheFocusStaysOnItsButton)
 
     select(4);
     ASSERT_TRUE(tabTo(ui().Button2));
-    enterAndType(ui().Button2); // "3.2"
+    enterAndType(ui().Button2, ui().Button2); // "3.2"
     EXPECT_EQ(units().rowCount(), 39);
 
     select(7);
     const qint64 kept = units().asInt64(F::TT);
     ASSERT_TRUE(tabTo(ui().Button1));
-    enterAndType(ui().Button1); // "3.1"
+    enterAndType(ui().Button1, ui().Button1); // "3.1"
     ASSERT_EQ(units().rowCount(), 1);
     EXPECT_EQ(units().asInt64(F::TT), kept);
 
     ASSERT_TRUE(tabTo(ui().btChap_nhan));
-    enterAndType(ui().btChap_nhan); // "4. Tạo file"
+    enterAndType(ui().btChap_nhan, ui().btChap_nhan); // "4. Tạo file"
     EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/kết quả/QEN10LIC.ZIP")));
     EXPECT_FALSE(units().active());
 
     ASSERT_TRUE(tabTo(ui().Button3));
-    enterAndType(ui().Button3); // "2. Open"
+    enterAndType(ui().Button3, ui().DBGridEh1->view()); // "2. Open": the list it shows
     EXPECT_EQ(units().rowCount(), 1);
     ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
 
@@ -264,6 +283,103 @@ TEST_F(BusyWindow, PackagesForTheShownUnitsAfterTheQuestion)
     EXPECT_TRUE(units().active());
     EXPECT_EQ(units().rowCount(), shown);
     EXPECT_TRUE(ui().Button1->isEnabled());
+}
+
+// Ctrl+F from every control of the window reaches the search panel; Esc in
+// it clears the text, and the list shows every row again.
+TEST_F(BusyWindow, CtrlFReachesTheSearchPanelFromAnywhereAndEscClearsIt)
+{
+    // A window shortcut answers only in the active window.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* const search = ui().DBGridEh1->searchEdit();
+    const struct {
+        const char* name;
+        QWidget* widget;
+    } from[] = {
+        {"1.1", ui().txtPathS->lineEdit()}, {"1.2", ui().txtPath->lineEdit()}, {"2. Open", ui().Button3},
+        {"3.1", ui().Button1},              {"3.2", ui().Button2},            {"4.", ui().btChap_nhan},
+        {"5.", ui().Button4},               {"log", ui().mLog},               {"list", ui().DBGridEh1->view()},
+    };
+    const QString log = ui().mLog->toPlainText();
+    for (const auto& c : from) {
+        c.widget->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.widget) << c.name;
+        QTest::keyClick(c.widget, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), search) << c.name << ": " << nameOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(ui().mLog->toPlainText(), log) << "Ctrl+F typed into the log";
+
+    QTest::keyClicks(search, QStringLiteral("12"));
+    ASSERT_LT(units().rowCount(), 40);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(units().filterText(), QString());
+    EXPECT_EQ(static_cast<QLineEdit*>(search)->text(), QString());
+    EXPECT_EQ(units().rowCount(), 40);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+}
+
+// Esc in the search panel while "3.1" runs stops "3.1", as anywhere else,
+// and leaves the search text, and with it the rows "3.1" was given, alone.
+TEST_F(BusyWindow, EscInTheSearchPanelDuringAPruneStopsItAndKeepsTheSearchText)
+{
+    auto* search = ui().DBGridEh1->searchEdit();
+    ui().DBGridEh1->focusSearchPanel();
+    QTest::keyClicks(search, QStringLiteral("1"));
+    const int shown = units().rowCount();
+    ASSERT_GT(shown, 2);
+    select(1);
+    QCoreApplication::postEvent(search, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
+    const QStringList log = ui().mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("Đã dừng theo yêu cầu"))) << log.last().toStdString();
+    EXPECT_EQ(search->text(), QStringLiteral("1"));
+    EXPECT_EQ(units().rowCount(), shown);
+}
+
+// While a command runs the log scrolls, by the wheel over it and by the page
+// and arrow keys wherever the focus is; other keys still do nothing, and the
+// lines the command adds do not pull the log back to its end.
+TEST_F(BusyWindow, TheLogScrollsWhileACommandRunsAndNothingElseTakesInput)
+{
+    QScrollBar* bar = ui().mLog->verticalScrollBar();
+    for (int i = 0; i < 60; ++i)
+        window.log().appendLine(QStringLiteral("dòng %1").arg(i));
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    const QString source = ui().txtPathS->text();
+    select(3);
+    ui().Button1->setFocus();
+    bool busy = false;
+    int afterPageUp = -1;
+    int afterWheel = -1;
+    int afterCtrlHome = -1;
+    QTimer::singleShot(0, &window, [&] {
+        busy = window.busy();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+        afterPageUp = bar->value();
+        QWheelEvent wheel(QPointF(5, 5), QPointF(ui().mLog->viewport()->mapToGlobal(QPoint(5, 5))), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(ui().mLog->viewport(), &wheel);
+        afterWheel = bar->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+        afterCtrlHome = bar->value();
+        QTest::keyClicks(ui().txtPathS->lineEdit(), QStringLiteral("xyz"));
+        QTest::keyClick(ui().mLog, Qt::Key_A);
+    });
+    const int end = bar->maximum();
+    QTest::keyClick(ui().Button1, Qt::Key_Return);
+    ASSERT_TRUE(commandEnds(window));
+    ASSERT_TRUE(busy);
+    EXPECT_LT(afterPageUp, end);
+    EXPECT_GT(afterWheel, afterPageUp) << "the wheel down";
+    EXPECT_EQ(afterCtrlHome, 0);
+    EXPECT_EQ(bar->value(), 0) << "the command's lines kept the place";
+    EXPECT_EQ(ui().txtPathS->text(), source);
+    EXPECT_FALSE(ui().mLog->toPlainText().contains(QStringLiteral("dòng 59\na"))) << "typed into the log";
+    EXPECT_EQ(units().rowCount(), 1);
 }
 
 } // namespace

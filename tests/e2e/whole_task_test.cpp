@@ -81,7 +81,8 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     QTimer::singleShot(0, &window, [&] {
         sawRunning = window.busy();
         commandsDisabled = !ui.Button3->isEnabled() && !ui.Button1->isEnabled() && !ui.Button2->isEnabled()
-                        && !ui.btChap_nhan->isEnabled() && !ui.txtPath->isEnabled() && !ui.txtPathS->isEnabled();
+                        && !ui.btChap_nhan->isEnabled() && !ui.txtPath->lineEdit()->isEnabled()
+                        && !ui.txtPathS->lineEdit()->isEnabled() && !ui.DBGridEh1->view()->isEnabled();
         window.close();
         stillOpenAfterClose = window.isVisible();
     });
@@ -94,7 +95,7 @@ TEST(WholeTask, OpenKeepOneUnitAndCreateThePackage)
     EXPECT_TRUE(dialogs.boxes.isEmpty()) << "a box would stall the engine";
     EXPECT_FALSE(window.isVisible()) << "the close asked for during the run follows it";
     EXPECT_TRUE(ui.Button3->isEnabled());
-    EXPECT_TRUE(ui.txtPath->isEnabled());
+    EXPECT_TRUE(ui.txtPath->lineEdit()->isEnabled());
 
     const QStringList log = ui.mLog->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(log.isEmpty());

@@ -6,6 +6,7 @@
 #include "shell/default_source_folder.h"
 #include "shell/wrap_push_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -17,8 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -95,6 +99,66 @@ TEST_F(Window, EveryControlHasItsKindPlaceAndText)
     }
     EXPECT_EQ(control("Label1")->parentWidget(), control("Panel2"));
     EXPECT_EQ(control("Button4")->parentWidget(), control("Panel2"));
+}
+
+// What a screen reader reads for each control, through Qt's accessibility
+// interface (the one AT-SPI and UI Automation are fed from); and no control
+// of the window, found by walking that interface's tree, without a name.
+TEST_F(Window, EveryControlHasAnAccessibleNameInVietnamese)
+{
+    window.show();
+    const auto field = [&](const char* name) { return window.findChild<qen::FolderEdit*>(QString::fromLatin1(name)); };
+    auto* grid = control("DBGridEh1");
+    auto* search = grid->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    ASSERT_NE(search, nullptr);
+    search->setText(QStringLiteral("x")); // the clear button shows
+    QToolButton* clear = search->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr);
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {
+        {field("txtPathS")->lineEdit(), QAccessible::EditableText, "1.1 Thư mục chứa file ZAVEZO10.E gốc"},
+        {field("txtPathS")->button(), QAccessible::Button, "Chọn thư mục chứa file ZAVEZO10.E gốc"},
+        {field("txtPath")->lineEdit(), QAccessible::EditableText, "1.2 Thư mục chứa file ZAVEZO10.E kết quả"},
+        {field("txtPath")->button(), QAccessible::Button, "Chọn thư mục chứa file ZAVEZO10.E kết quả"},
+        {control("Button3"), QAccessible::Button, "2. Open"},
+        {control("Button1"), QAccessible::Button, "3.1 Xóa tất trừ đơn vị đã chọn"},
+        {control("Button2"), QAccessible::Button, "3.2 Xóa"},
+        {control("btChap_nhan"), QAccessible::Button, "4. Tạo file"},
+        {control("Button4"), QAccessible::Button, "5. Thoát"},
+        {control("mLog"), QAccessible::EditableText, "Nhật ký thực hiện"},
+        {grid->findChild<QTableView*>(), QAccessible::Table, "Danh sách đơn vị"},
+        {search, QAccessible::EditableText, "Tìm kiếm"},
+        {clear, QAccessible::Button, "Xóa chuỗi tìm kiếm"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.name;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(face, nullptr) << c.name;
+        EXPECT_EQ(face->text(QAccessible::Name), QString::fromUtf8(c.name));
+        EXPECT_EQ(face->role(), c.role) << c.name;
+    }
+
+    // Every widget's interface that takes input or shows the work, down the tree.
+    const QList<QAccessible::Role> controls = {QAccessible::Button, QAccessible::PushButton, QAccessible::EditableText,
+                                               QAccessible::Table, QAccessible::ComboBox, QAccessible::CheckBox};
+    int seen = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* face) {
+        QObject* object = face->object();
+        if (object && object->isWidgetType() && static_cast<QWidget*>(object)->isVisible() &&
+            controls.contains(face->role())) {
+            ++seen;
+            EXPECT_FALSE(face->text(QAccessible::Name).trimmed().isEmpty())
+                << object->metaObject()->className() << " " << object->objectName().toStdString();
+        }
+        for (int i = 0; i < face->childCount(); ++i)
+            if (QAccessibleInterface* child = face->child(i); child && child->object() != object)
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    EXPECT_GE(seen, 13);
 }
 
 TEST_F(Window, SourceFolderStartsAtTheDefault)

@@ -8,6 +8,7 @@
 #include "commands/open/regular_file.h"
 #include "common/result_path.h"
 #include "common/separate_folders.h"
+#include "common/size_text.h"
 #include "commands/batch_package/unit_folder.h"
 #include "commands/batch_package/unit_job.h"
 #include "commands/batch_package/unit_worker_count.h"
@@ -52,14 +53,6 @@ struct BatchPackageCommand::Source {
 };
 
 namespace {
-
-QString sizeText(std::int64_t bytes)
-{
-    const double gb = static_cast<double>(bytes) / 1e9;
-    if (gb >= 1)
-        return QStringLiteral("%1 GB").arg(QLocale(QLocale::Vietnamese).toString(gb, 'f', 1));
-    return QStringLiteral("%1 MB").arg(QLocale(QLocale::Vietnamese).toString(static_cast<double>(bytes) / 1e6, 'f', 1));
-}
 
 std::int64_t folderBytes(const QString& folder)
 {
@@ -184,6 +177,8 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
                           .arg(c_.result.text()));
     out_ = {};
     reported_ = 0;
+    clock_.restart();
+    sinceSaid_.restart();
     skipped_.clear();
     results_.assign(static_cast<size_t>(total), std::nullopt);
     const std::vector<int> todoRows = sortOut();
@@ -254,6 +249,19 @@ void BatchPackageCommand::reportInOrder(int upTo)
             c_.log.appendLine(oneLogLine(head + QStringLiteral("lỗi: ") + r->error));
         }
     }
+}
+
+// A batch runs for many minutes: every few seconds the log says how far it
+// is, for how long it has run and about how long it has left.
+void BatchPackageCommand::sayHowLong()
+{
+    const int total = static_cast<int>(c_.units.size());
+    c_.monitor.progress(reported_, total);
+    // Once stopped, no time left to guess: the stop's own lines say what happens.
+    if (sinceSaid_.elapsedMs() < StepClock::kQuietEveryMs || c_.monitor.stopRequested())
+        return;
+    sinceSaid_.restart();
+    c_.log.appendLine(QStringLiteral("Đã làm %1/%2 đơn vị...").arg(reported_).arg(total) + clock_.said(reported_, total));
 }
 
 // Once stopped: the units over after the first one not done get their lines too.
@@ -337,6 +345,7 @@ std::unique_ptr<UnitWorkerProcess> BatchPackageCommand::runAlone(const UnitJob& 
     while (!worker->over()) {
         waitForWorkerProcesses({worker.get()}, kWakeEveryMs);
         stopIfQuiet(*worker);
+        sayHowLong();
         c_.monitor.pulse();
         if (!stoppedFor.isValid() && c_.monitor.stopRequested())
             stoppedFor.start();
@@ -516,6 +525,7 @@ void BatchPackageCommand::makeUnits(const std::vector<int>& todoRows, const Sour
             break;
         waitForWorkers(running, groups);
         reportInOrder();
+        sayHowLong();
         c_.monitor.pulse();
         if (!stop && c_.monitor.stopRequested()) {
             stop = true;

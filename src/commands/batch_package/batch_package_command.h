@@ -2,6 +2,7 @@
 
 #include "common/result_folder.h"
 #include "common/source_folder.h"
+#include "common/step_clock.h"
 
 #include <QString>
 
@@ -152,6 +153,7 @@ private:
     void finish(int k, Result r);
     static void takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging);
     void reportInOrder(int upTo = -1);
+    void sayHowLong();
     void reportTheRest();
     void summarize();
 
@@ -166,6 +168,8 @@ private:
     std::vector<std::optional<Result>> results_;
     int reported_ = 0;
     Outcome out_;
+    StepClock clock_;    // since the run began
+    StepClock sinceSaid_; // since the log last said for how long
 };
 
 } // namespace qen

@@ -13,6 +13,8 @@
 #include "commands/create_package/package_check.h"
 #include "scripts/package_scripts.h"
 #include "common/progress_lines.h"
+#include "common/size_text.h"
+#include "common/step_clock.h"
 #include "common/result_path.h"
 #include "common/separate_folders.h"
 #include "platform/system_error_text.h"
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <QScopeGuard>
 
@@ -76,9 +79,15 @@ private:
 // The monitor the engine is given: told as the engine's worker goes on, it
 // also sends the restored copy's pages to the device while the restore still
 // writes, so that the flush after it has less to wait for.
+//
+// The engine's steps say little while they run: every few seconds the log
+// says which one runs and for how long.
 class WritebackMonitor final : public WorkMonitor {
 public:
-    WritebackMonitor(WorkMonitor* to, QString file) : to_(to), file_(std::move(file)) { since_.start(); }
+    WritebackMonitor(WorkMonitor* to, QString file, LogSink& log) : to_(to), file_(std::move(file)), log_(log)
+    {
+        since_.start();
+    }
     void pulse() override
     {
         if (to_)
@@ -87,14 +96,38 @@ public:
             platform::startWriteback(file_.toStdString());
             since_.start();
         }
+        // Once stopped, the stop's own lines say what happens.
+        if (!doing_.isEmpty() && !stopRequested() && sinceSaid_.elapsedMs() >= StepClock::kQuietEveryMs) {
+            log_.appendLine(doing_ + step_.said());
+            sinceSaid_.restart();
+        }
     }
     bool stopRequested() const override { return to_ && to_->stopRequested(); }
+    void progress(std::int64_t done, std::int64_t total) override
+    {
+        if (to_)
+            to_->progress(done, total);
+    }
+    void stepStarts(CompactionEngine::Step step)
+    {
+        restoring = step == CompactionEngine::Step::Restore;
+        static const char16_t* const doing[] = {u"Đang sao lưu...", u"Đang phục hồi...",
+                                                u"Đang kiểm tra bản đã nén gọn..."};
+        doing_ = QString::fromUtf16(doing[static_cast<int>(step)]);
+        step_.restart();
+        sinceSaid_.restart();
+        progress(0, 0); // how long the engine takes is not known
+    }
     bool restoring = false;
 
 private:
     WorkMonitor* to_;
     QString file_;
+    LogSink& log_;
     QElapsedTimer since_;
+    QString doing_;
+    StepClock step_;
+    StepClock sinceSaid_;
 };
 
 } // namespace
@@ -250,6 +283,10 @@ CommandOutcome CreatePackageCommand::makePackage()
         notMade(QStringLiteral("%1. Dữ liệu nằm trong %2").arg(e.text(), working_));
         throw;
     }
+    // What to hand on, and how big it is (will it fit the stick?).
+    const qint64 bytes = QFileInfo(package).size();
+    log_.appendLine(QStringLiteral("Đã tạo file %1: %2 (%3 byte).")
+                        .arg(package, sizeText(bytes), QLocale(QLocale::Vietnamese).toString(bytes)));
     log_.appendLine(QStringLiteral("Đã thực hiện xong!"));
     return CommandOutcome::made();
 }
@@ -283,9 +320,9 @@ bool CreatePackageCommand::compact()
 {
     InProcessCompaction here(c_.scripts, c_.connectionPassword);
     CompactionEngine& engine = c_.engine ? *c_.engine : here;
-    WritebackMonitor monitor(c_.monitor, restored_);
+    WritebackMonitor monitor(c_.monitor, restored_, log_);
     engine.onStep([this, &monitor](CompactionEngine::Step step) {
-        monitor.restoring = step == CompactionEngine::Step::Restore;
+        monitor.stepStarts(step);
         static const char* const names[] = {"backup", "restore", "check"};
         if (stepPhase_ && c_.phases)
             c_.phases(stepPhase_, false);
@@ -400,7 +437,8 @@ void CreatePackageCommand::deflate(const QString& partial, const std::atomic<boo
                                    const std::function<void()>& opened)
 {
     const Phase timed(c_.phases, "deflate");
-    ProgressLines lines(log_, QStringLiteral("Đã nén %1%..."));
+    ProgressLines lines(log_, QStringLiteral("Đã nén %1%..."), ProgressLines::kEveryMs, ProgressLines::Quarters::Yes,
+                        c_.monitor);
     try {
         QFile::remove(partial);
         c_.zipper.setFileName(partial);
@@ -430,7 +468,7 @@ void CreatePackageCommand::deflate(const QString& partial, const std::atomic<boo
 void CreatePackageCommand::flushWithProgress(const QString& file, bool pulse)
 {
     ProgressLines lines(log_, QStringLiteral("Đang ghi xuống thiết bị %1%..."), ProgressLines::kEveryMs,
-                        ProgressLines::Quarters::No);
+                        ProgressLines::Quarters::No, pulse ? c_.monitor : nullptr);
     flushFile(file, [&](qint64 done, qint64 total) {
         if (pulse && c_.monitor)
             c_.monitor->pulse();

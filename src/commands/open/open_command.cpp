@@ -53,7 +53,7 @@ void runOpenCommand(const SourceFolder& source, const ResultFolder& result, TCon
         job.makeThrowawayCopy();
     units.close();
     PulsingLog lines(log, monitor);
-    const CommandOutcome outcome = job.prepare(connection, units, password, &lines);
+    const CommandOutcome outcome = job.prepare(connection, units, password, &lines, &monitor);
     if (outcome.isFailed()) {
         dialogs.showMessage(outcome.why);
         throw SilentAbort();
@@ -105,7 +105,8 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
     return job;
 }
 
-CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log)
+CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log,
+                                WorkMonitor* monitor)
 {
     connection.close();
     if (!QFileInfo(resultFolder_).isDir()) {
@@ -117,7 +118,8 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
     if (copy_) {
         if (log) {
             log->appendLine(QStringLiteral("Đang chép %1 sang %2...").arg(masterPath_, workingPath_));
-            ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."));
+            ProgressLines lines(*log, QStringLiteral("Đang chép %1%..."), ProgressLines::kEveryMs,
+                                ProgressLines::Quarters::Yes, monitor);
             bool flushing = false;
             copyFileNoReplace(masterPath_, workingPath_, [&](qint64 done, qint64 total) {
                 if (done < total) {

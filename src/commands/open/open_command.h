@@ -60,7 +60,9 @@ public:
     // On any one thread once the list is closed: the result folder, the copy,
     // the connection and the rows read. Failed with the message to show when
     // the working copy is missing after all.
-    CommandOutcome prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log);
+    // The monitor, when given, is told how far the copy is.
+    CommandOutcome prepare(TConnection& connection, TUnitDataSet& units, const QString& password, LogSink* log,
+                           WorkMonitor* monitor = nullptr);
     // Before prepare: the copy is a throwaway one, not flushed.
     void makeThrowawayCopy() { throwaway_ = true; }
 

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "common/errors.h"
 #include "common/log_sink.h"
+#include "common/step_clock.h"
 #include "commands/prune/unit_to_keep.h"
 #include "common/work_monitor.h"
 
@@ -86,17 +87,19 @@ CommandOutcome PruneJob::runKeepOne(LogSink& log, WorkMonitor& monitor)
                        .arg(tt_));
     QElapsedTimer sinceLine;
     sinceLine.start();
+    const StepClock clock;
     bool stopped = false;
     try {
         units_->runRemoval(removal_, [&](int soFar) {
             if (soFar > 0)
                 monitor.pulse();
+            monitor.progress(soFar, total);
             if (monitor.stopRequested()) {
                 stopped = true;
                 return false;
             }
             if (sinceLine.elapsed() >= kProgressEveryMs) {
-                log.appendLine(QStringLiteral("Đã xóa %1/%2 đơn vị...").arg(soFar).arg(total));
+                log.appendLine(QStringLiteral("Đã xóa %1/%2 đơn vị...").arg(soFar).arg(total) + clock.said(soFar, total));
                 sinceLine.restart();
             }
             return true;

@@ -63,6 +63,14 @@ void FolderEdit::setChooser(Chooser chooser)
     chooser_ = std::move(chooser);
 }
 
+void FolderEdit::setAccessibleNames(const QString& field, const QString& button)
+{
+    setAccessibleName(field);
+    edit_->setAccessibleName(field);
+    edit_->setAccessibleDescription(QStringLiteral("F4: chọn thư mục"));
+    button_->setAccessibleName(button);
+}
+
 void FolderEdit::browse()
 {
     const QString start = startFolder();

@@ -40,6 +40,10 @@ public:
     // Replaces the platform chooser (tests use this to answer for the user).
     void setChooser(Chooser chooser);
 
+    // What a screen reader says for the text (the field's label) and for its
+    // button (the folder it chooses).
+    void setAccessibleNames(const QString& field, const QString& button);
+
 public slots:
     void browse();
 

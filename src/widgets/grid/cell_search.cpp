@@ -8,9 +8,12 @@ namespace {
 
 bool matches(const QAbstractItemModel& model, const CellSearch& s, int row, int column)
 {
-    const QString cell = model.index(row, column).data(Qt::DisplayRole).toString();
+    // In NFC, as the search panel compares.
+    const QString cell =
+        model.index(row, column).data(Qt::DisplayRole).toString().normalized(QString::NormalizationForm_C);
+    const QString text = s.text.normalized(QString::NormalizationForm_C);
     const Qt::CaseSensitivity cs = s.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    return s.fromStart ? cell.startsWith(s.text, cs) : cell.contains(s.text, cs);
+    return s.fromStart ? cell.startsWith(text, cs) : cell.contains(text, cs);
 }
 
 } // namespace

@@ -21,12 +21,16 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QWidget(parent), panel_(new SearchPanel(
     layout->addWidget(panel_);
     layout->addWidget(view_, 1);
     setFocusProxy(view_);
+    setAccessibleName(QStringLiteral("Danh sách đơn vị"));
+    view_->setAccessibleName(QStringLiteral("Danh sách đơn vị"));
+    view_->setAccessibleDescription(QStringLiteral("Tab: sang ô kế tiếp; Ctrl+Tab: rời danh sách; Ctrl+F: tìm kiếm"));
 
     view_->setErrorReporter([this](const std::exception& e) { report(e); });
     connect(panel_, &SearchPanel::searchTextChanged, this, &TDBGridEh::applySearchText);
     connect(view_, &GridView::incrementalSearchChanged, panel_, &SearchPanel::showIncrementalSearch);
 
-    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    // From anywhere in the window: the list is what the window is about.
+    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, &TDBGridEh::focusSearchPanel);
     auto* dialog = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this, nullptr, nullptr,
                                  Qt::WidgetWithChildrenShortcut);

@@ -22,7 +22,8 @@ class UnitGridModel;
 //
 // - The search panel is always shown and enabled; each change of its text is
 //   handed to the dataset as its filter, so whoever walks the dataset sees
-//   the rows the grid shows. Ctrl+F puts the cursor into it.
+//   the rows the grid shows. Ctrl+F, anywhere in the window, puts the cursor
+//   into it; Esc there clears it.
 // - Ctrl+Shift+F opens the find dialog; F3 finds the next match.
 // - When the focus moves from the rows to another control of the window
 //   while a new row has been started and nothing entered in it, the row is

@@ -1,9 +1,12 @@
 #include "widgets/grid/search_panel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QToolButton>
 
 namespace qen {
 
@@ -20,6 +23,16 @@ SearchPanel::SearchPanel(QWidget* parent)
     edit_->setObjectName(QStringLiteral("searchText"));
     edit_->setPlaceholderText(QStringLiteral("Gõ để lọc danh sách theo mọi cột (Ctrl+F)"));
     edit_->setClearButtonEnabled(true);
+    edit_->setAccessibleName(QStringLiteral("Tìm kiếm"));
+    edit_->setAccessibleDescription(QStringLiteral("Lọc danh sách theo mọi cột; Esc xóa chuỗi tìm kiếm"));
+    // Qt's own clear button is a tool button over an action without words.
+    const QString clear = QStringLiteral("Xóa chuỗi tìm kiếm");
+    for (QAction* action : edit_->actions()) {
+        action->setText(clear);
+        action->setToolTip(clear);
+    }
+    for (QToolButton* button : edit_->findChildren<QToolButton*>())
+        button->setAccessibleName(clear);
     edit_->setMinimumWidth(260);
     edit_->setMaximumWidth(420);
     incremental_->setObjectName(QStringLiteral("incrementalSearch"));
@@ -28,6 +41,19 @@ SearchPanel::SearchPanel(QWidget* parent)
     layout->addStretch(0);
     layout->addWidget(incremental_);
     connect(edit_, &QLineEdit::textChanged, this, &SearchPanel::searchTextChanged);
+    edit_->installEventFilter(this);
+}
+
+bool SearchPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !edit_->text().isEmpty()) {
+            edit_->clear();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SearchPanel::setTextQuietly(const QString& text)

@@ -7,8 +7,8 @@ class QLineEdit;
 
 namespace qen {
 
-// The strip above the rows: the search text that filters the list, and the
-// incremental search text while the user types in a column.
+// The strip above the rows: the search text that filters the list (Esc in it
+// clears it), and the incremental search text while the user types in a column.
 class SearchPanel : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
 
 signals:
     void searchTextChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* edit_;

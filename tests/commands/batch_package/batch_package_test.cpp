@@ -485,6 +485,14 @@ TEST_F(BatchPackageTest, AWorkerThatDiesOrHangsFailsItsUnitAlone)
             SCOPED_TRACE(tt);
             EXPECT_EQ(databaseDigest(unpacked(unitFolder(tt))), expected[tt]);
         }
+        if (c.signal == SIGSTOP) {
+            // The quarter of a minute waited for the hung worker: the log said
+            // every few seconds how far the batch was and for how long it ran.
+            const QStringList said = log.lines.filter(QRegularExpression(QStringLiteral(
+                "^Đã làm [0-3]/3 đơn vị\\.\\.\\. \\(đã chạy 0:[0-9]{2}(, còn khoảng [0-9]+:[0-9]{2})?\\)$")));
+            EXPECT_GE(said.size(), 2) << log.lines.join('\n').toStdString();
+            EXPECT_EQ(said.size(), log.lines.filter(QStringLiteral("Đã làm ")).size()) << log.lines.join('\n').toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "common/log_sink.h"
 #include "scripts/package_scripts.h"
 #include "common/result_folder.h"
+#include "common/size_text.h"
 #include "common/source_folder.h"
 #include "commands/create_package/script_watch.h"
 #include "data/transaction.h"
@@ -17,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -150,6 +153,13 @@ TEST_F(CreatePackageTest, PacksTheCompactedWorkingCopyWithOnlyTheKeptUnit)
 
     EXPECT_TRUE(outcome.isMade());
     EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
+    // The line before names the package and its size, as the folder has it.
+    const qint64 bytes = QFileInfo(inResult("QEN10LIC.ZIP")).size();
+    ASSERT_GT(bytes, 1000);
+    ASSERT_GE(log.lines.size(), 2);
+    EXPECT_EQ(log.lines[log.lines.size() - 2],
+              QStringLiteral("Đã tạo file %1: %2 (%3 byte).")
+                  .arg(inResult("QEN10LIC.ZIP"), qen::sizeText(bytes), QLocale(QLocale::Vietnamese).toString(bytes)));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("Bắt đầu thực hiện nén file...")));
     EXPECT_GT(log.lines.size(), 10); // progress lines of both runs
     EXPECT_FALSE(qdmdv.active());

@@ -137,6 +137,29 @@ TEST_F(PruneTest, KeepOnlyUnderASearchTextSaysHowManyUnitsTheFileKeeps)
     EXPECT_EQ(stored().size(), 30 - shown + 1);
 }
 
+// A search text typed as base letters and combining marks (some Vietnamese
+// keyboards send it so) shows the rows its precomposed twin shows, and "3.1"
+// deletes those: here TT 1 and 10 to 19 of "Kế hoạch 1" to "Kế hoạch 30".
+TEST_F(PruneTest, KeepOnlyUnderADecomposedSearchTextDeletesWhatItsPrecomposedTwinShows)
+{
+    QString inserts;
+    for (int tt = 1; tt <= 30; ++tt)
+        inserts += QStringLiteral("INSERT INTO DMDV VALUES (%1, 'Phòng Tài chính - Kế hoạch %1', 'Sở Y tế', NULL);\n")
+                       .arg(tt);
+    makeWithoutKey(inserts);
+    s.qdmdv.setFilterText(QStringLiteral("hoạch 1"));
+    const QList<qint64> precomposed = s.tts();
+    ASSERT_EQ(precomposed.size(), 11);
+    s.qdmdv.setFilterText(QStringLiteral("hoa\u0323ch 1"));
+    ASSERT_EQ(s.tts(), precomposed);
+    s.qdmdv.setCurrentRow(s.rowOf(15));
+    keepSelectedUnitOnly(s.qdmdv);
+    const QList<qint64> left = stored();
+    EXPECT_EQ(left.size(), 20);
+    EXPECT_TRUE(left.contains(15));
+    EXPECT_FALSE(left.contains(1) || left.contains(10) || left.contains(19));
+}
+
 // The current row is the kept unit while the deletions run, not the first row.
 TEST_F(PruneTest, KeepOnlyKeepsTheKeptUnitCurrentWhileItWorks)
 {
