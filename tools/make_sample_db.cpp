@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/fb/dmdv_message.h"
 #include "data/client_library.h"
+#include "platform/library.h"
 
 #include <firebird/Interface.h>
 
@@ -231,6 +232,7 @@ void run(IMaster* master, const Options& o)
 
 int main(int argc, char** argv)
 {
+    qen::platform::restrictLibrarySearch();
     const Options o = parse(argc, argv);
     std::error_code ec;
     if (std::filesystem::exists(o.out, ec)) {

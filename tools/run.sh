@@ -17,14 +17,16 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi
 # No screen here: a virtual one (Xvfb) that nobody sees. Say where the window
-# is and how to see or stop it; the screen's key is kept for those who look.
+# is and how to see or stop it.
+# Xvfb keeps the screen's picture in a file of its own (-fbdir), so looking at
+# it needs no screenshot tool.
 auth=$(mktemp "${TMPDIR:-/tmp}/qen10lic-xauth-XXXXXX")
-trap 'rm -f "$auth"' EXIT
-xvfb-run -a -f "$auth" -s "-screen 0 1280x800x24" bash -c '
+screen=$(mktemp -d "${TMPDIR:-/tmp}/qen10lic-screen-XXXXXX")
+trap 'rm -f "$auth"; rm -rf "$screen"' EXIT
+xvfb-run -a -f "$auth" -s "-screen 0 1280x800x24 -fbdir $screen" bash -c '
   echo "No display here: \"Quản lý license\" runs on the virtual screen $DISPLAY (Xvfb), which nobody sees."
   echo "  To work with it, start ./tools/run.sh in a desktop session, over ssh -X, or in a VNC session."
-  echo "  To look at it from another shell: DISPLAY=$DISPLAY XAUTHORITY=$1 xwd -root | convert xwd:- window.png"
+  echo "  To look at it: cp $2/Xvfb_screen0 window.xwd, a picture of the screen as it is (XWD; GIMP opens it)."
   echo "  To stop it: Ctrl+C here, or kill $$."
-  auth=$1
-  shift
-  exec "$@"' run.sh "$auth" "$program" "$@"
+  shift 2
+  exec "$@"' run.sh "$auth" "$screen" "$program" "$@"

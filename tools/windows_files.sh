@@ -53,7 +53,7 @@ mkdir -p "$QEN_WINE_REMOVABLE"
 ln -s "$QEN_WINE_REMOVABLE" "$WINEPREFIX/dosdevices/r:"
 "$wine_dir/wine64" reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f >/dev/null 2>&1 </dev/null
 "$wine_dir/wineserver64" -k
-"$wine_dir/wineserver64" -w
+timeout 60 "$wine_dir/wineserver64" -w
 "$wine_dir/wineserver64" -p >/dev/null 2>&1 </dev/null
 # Wine's services again, started here so that they hold no test's output open.
 "$wine_dir/wine64" wineboot >/dev/null 2>&1 </dev/null

@@ -64,7 +64,7 @@ registry_lacks_key() { ! registry_has_key; }
 
 step=$SECONDS
 "$wine_dir/wine64" "$setup" /S </dev/null
-"$wine_dir/wineserver64" -w
+qen_wine_idle 300 || { echo "Wine still busy 300 s on" >&2; exit 1; }
 echo "Silent install: $((SECONDS - step)) s"
 check "every file of the folder is installed, unchanged" diff -r -x uninstall.exe "$folder" "$installed"
 check "the Start menu holds \"Quản lý license\"" test -f "$shortcut"
@@ -87,7 +87,7 @@ else
     echo "windows on the screen instead: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
 fi
 kill "$program" 2>/dev/null || true
-wait "$program" || true
+qen_wait_end "$program" 30 || true
 echo "The installed program: $((SECONDS - step)) s"
 
 made=$(ls -d "$drive"/users/*/AppData/Local/qen10lic/qen10lic-firebird 2>/dev/null || true)
@@ -95,7 +95,7 @@ echo "the program's Firebird lock folder: ${made:-not made}"
 
 step=$SECONDS
 "$wine_dir/wine64" "$installed/uninstall.exe" /S </dev/null
-"$wine_dir/wineserver64" -w
+qen_wine_idle 300 || { echo "Wine still busy 300 s on" >&2; exit 1; }
 # The uninstaller copies itself away and returns at once; its copy goes on.
 for _ in $(seq 100); do [ -e "$installed" ] || break; sleep 0.2; done
 echo "Silent uninstall: $((SECONDS - step)) s"

@@ -92,7 +92,8 @@ echo "QuanLyLicense.exe: \"2. Open\" made the working copy (screenshot: $shots/a
 xdotool windowfocus "$id" 2>/dev/null || true
 xdotool key alt+F4
 rc=0
-wait "$program" || rc=$?
+qen_wait_end "$program" 30 || rc=$?
+[ "$rc" != 124 ] || { echo "QuanLyLicense.exe did not end within 30 s of Alt+F4" >&2; exit 1; }
 [ "$rc" = 0 ] || { echo "QuanLyLicense.exe ended with $rc" >&2; exit 1; }
 units=$(printf 'select count(*) from DMDV;\n' | isql-fb -user SYSDBA -password x -q "$run/result folder/ZAVEZO10.E" 2>&1 |
   awk 'NF == 1 && $1 ~ /^[0-9]+$/ {print $1}')

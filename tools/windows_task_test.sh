@@ -9,9 +9,17 @@
 # Then the batch, in a second start of the program: packages for the 20 units,
 # each as the manual way makes it; a worker killed mid-unit failing its unit
 # alone; the program killed (SIGKILL) during a batch leaving no worker behind.
+# All of it with a library planted under every name Firebird has looked for
+# its ICU by (and the kit's own names) in the folder the program starts from
+# and in a folder on PATH: none may be loaded, and nothing may be written
+# into the program's folder. All of it beside processes named as the program
+# and its worker that are not this run's (as another run's, or the
+# operator's own window, would be): they are never waited for, looked at or
+# ended, and still run at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
+triplet=x86_64-w64-mingw32
 folder="$out/QuanLyLicense"
 [ -x "$folder/QuanLyLicense.exe" ] || { echo "no $folder/QuanLyLicense.exe: run tools/windows_program.sh --build" >&2; exit 1; }
 [ -f "$folder/fbclient.dll" ] || { echo "$folder holds no Firebird kit" >&2; exit 1; }
@@ -23,6 +31,11 @@ start=$SECONDS
 
 . "$here/tools/wine_session.sh"
 qen_wine_session qen10lic-task
+# The strangers: in another prefix, named as ours.
+for stranger in 'C:\Program Files\QuanLyLicense\QuanLyLicense.exe' 'C:\Program Files\QuanLyLicense\qen10lic-unit-worker.exe'; do
+    WINEPREFIX="$run/another-prefix" bash -c 'exec -a "$1" sleep 100000' _ "$stranger" &
+    qen_session_pids+=($!)
+done
 export FIREBIRD_LOCK="$run/linux-lock"
 mkdir -p "$FIREBIRD_LOCK"
 master_dir="$run/Nguồn dữ liệu"
@@ -39,11 +52,38 @@ echo "ready: $((SECONDS - start)) s"
 
 . "$here/tools/wine_window.sh"
 shots="$out/screenshots-task"
+
+# The planted libraries: ICU's names for versions 3.0 to 79.19 in the three
+# spellings Firebird tries (icuuc7, icuuc7_2, icuuc72 for 7.2), and the names
+# of the kit's own libraries. Each, loaded, leaves a mark in $marks.
+marks="$run/planted-marks"
+on_path="$run/on-path"
+mkdir -p "$marks" "$on_path"
+"$triplet-gcc" -O2 -Wall -Wextra -Werror -shared -nostdlib -Wl,-e,DllMain -o "$run/planted.dll" \
+    "$here/tests/windows/planted_library.c" -lkernel32
+python3 - "$run/planted.dll" "$run" "$on_path" <<'EOF'
+import os, sys
+names = {"fbclient", "fbintl", "engine12", "ib_util", "icudt72"}
+for lib in ("icuuc", "icuin"):
+    for major in range(3, 80):
+        names.add(f"{lib}{major}")
+        for minor in range(20):
+            names.update({f"{lib}{major}_{minor}", f"{lib}{major}{minor}"})
+for folder in sys.argv[2:]:
+    for name in names:
+        os.link(sys.argv[1], os.path.join(folder, name + ".dll"))
+print(f"planted: {len(names)} names, in the start folder and on PATH")
+EOF
+export QEN_PLANTED_MARKS
+QEN_PLANTED_MARKS=$(winpath "$marks")
+export WINEPATH
+WINEPATH=$(winpath "$on_path")
+find "$place/QuanLyLicense" -printf '%P\n' | sort >"$run/folder-before.txt"
 qen_start_window "$place/QuanLyLicense/QuanLyLicense.exe"
 paste_folders "$master_dir" "$result_dir"
 shot typed
 xdotool key Tab Return # "2. Open"
-waitFor 60 test -f "$result_dir/ZAVEZO10.E" || { shot no-open; cat "$place/QuanLyLicense/firebird.log" >&2 2>/dev/null || true; ls "$run" >&2; echo "\"2. Open\" made no working copy in $result_dir" >&2; exit 1; }
+waitFor 60 test -f "$result_dir/ZAVEZO10.E" || { shot no-open; cat "$WINEPREFIX"/drive_c/users/*/AppData/Local/qen10lic/qen10lic-firebird/firebird.log >&2 2>/dev/null || true; ls "$run" >&2; echo "\"2. Open\" made no working copy in $result_dir" >&2; exit 1; }
 sleep 3 # the list read; the focus goes into the grid, on its first row
 shot after-open
 echo "2. Open: $((SECONDS - start)) s"
@@ -57,7 +97,7 @@ shot after-3.1
 echo "3.1: $((SECONDS - start)) s"
 click 789 $((panel_top + 37)) # "4. Tạo file"
 waitFor 180 bash -c '[ -f "$1/QEN10LIC.ZIP" ] && [ ! -e "$1/ZAVEZO.BK" ]' _ "$result_dir" ||
-    { shot no-package; cat "$place/QuanLyLicense/firebird.log" >&2 2>/dev/null || true; echo "\"4. Tạo file\" left no package" >&2; ls -la "$result_dir" >&2; exit 1; }
+    { shot no-package; cat "$WINEPREFIX"/drive_c/users/*/AppData/Local/qen10lic/qen10lic-firebird/firebird.log >&2 2>/dev/null || true; echo "\"4. Tạo file\" left no package" >&2; ls -la "$result_dir" >&2; exit 1; }
 sleep 2
 echo "4. Tạo file: $((SECONDS - start)) s"
 quit_window # "5. Thoát"
@@ -89,7 +129,7 @@ rest_of() { # database
         isql-fb -user SYSDBA -q "$1" 2>&1 | tr -s ' \n' ' '
 }
 manual_rest=$(rest_of "$run/unpacked/ZAVEZO10.E")
-workers() { pgrep -f 'qen10lic-unit-worker\.exe' || true; }
+workers() { qen_processes_of 'qen10lic-unit-worker.exe'; }
 no_workers() { test -z "$(workers)"; }
 some_worker() { test -n "$(workers)"; }
 # Ctrl+Shift+T, its question answered Ok; back when the batch's scratch folder is there.
@@ -161,13 +201,15 @@ check "nothing is left of the failed unit" \
 to_result_field "$run/Lô ba"
 start_batch "$run/Lô ba"
 waitFor 60 some_worker || { echo "no worker seen" >&2; exit 1; }
-kill -KILL "$(pgrep -f 'QuanLyLicense\.exe' | head -1)"
+kill -KILL "$program"
 # A worker lives on for unit after unit until its batch ends it: one that
 # outlived its parent would still be seen.
 killed=$(date +%s%N)
 waitFor 10 no_workers || true
 gone=$((($(date +%s%N) - killed) / 1000000))
-wait "$program" 2>/dev/null || true
+rc=0
+qen_wait_end "$program" 10 || rc=$?
+[ "$rc" != 124 ] || { echo "the program killed still runs" >&2; exit 1; }
 check "a SIGKILL of the program leaves no worker (the last gone after $gone ms)" test "$gone" -lt 700
 
 # The Windows session ending during a batch (a logoff): the program stops it as
@@ -188,12 +230,21 @@ waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$program" || true
 ended=$((($(date +%s%N) - asked) / 1000000))
 echo "session end: the batch's scratch folder gone after $stopped ms, the program after $ended ms"
 check "the session's end ends the program during a batch" bash -c '! kill -0 "$1" 2>/dev/null' _ "$program"
-wait "$program" 2>/dev/null || true
+qen_wait_end "$program" 10 || true # its end checked above
 check "no worker is left after the session's end" waitFor 10 no_workers
 packages_made "$run/Lô bốn" "$run/bon"
 check "the batch stopped: fewer than 20 units made, each whole ($made)" test "$made" -lt 20
 check "nothing of the units not made is left" \
     test "$(find "$run/Lô bốn" -mindepth 1 -maxdepth 1 | wc -l)" = "$made"
 check "the master is still byte for byte as it was" sha256sum -c --quiet "$run/master.sum"
+check "no planted library was loaded (marks: $(ls "$marks" | tr '\n' ' '))" test -z "$(ls "$marks")"
+find "$place/QuanLyLicense" -printf '%P\n' | sort >"$run/folder-after.txt"
+check "nothing was written into the program's folder ($(comm -13 "$run/folder-before.txt" "$run/folder-after.txt" | tr '\n' ' '))" \
+    cmp -s "$run/folder-before.txt" "$run/folder-after.txt"
+engine_log=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/qen10lic/qen10lic-firebird/firebird.log 2>/dev/null || true)
+echo "Firebird's log: ${engine_log:-none written}"
+for pid in "${qen_session_pids[@]}"; do
+    check "a process named as ours but not this run's still runs ($(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null))" kill -0 "$pid"
+done
 echo "The whole task and the batch under Wine: $((SECONDS - start)) s"
 exit $fail

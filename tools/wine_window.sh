@@ -69,6 +69,7 @@ panel_top() {
 quit_window() {
     xdotool windowfocus "$id" 2>/dev/null || true
     xdotool key alt+F4
-    waitFor 30 bash -c '! kill -0 "$1" 2>/dev/null' _ "$program" || { echo "the program did not end" >&2; exit 1; }
-    wait "$program" || true
+    local rc=0
+    qen_wait_end "$program" 30 || rc=$?
+    [ "$rc" != 124 ] || { echo "the program did not end" >&2; exit 1; }
 }

@@ -37,6 +37,14 @@ zip_fileinfo entryInfo(std::time_t modified)
         local = std::tm {};
         local.tm_year = 80;
         local.tm_mday = 1;
+    } else if (local.tm_year > 207) { // and end in 2107: its seven bits would wrap to 1980
+        local = std::tm {};
+        local.tm_year = 207;
+        local.tm_mon = 11;
+        local.tm_mday = 31;
+        local.tm_hour = 23;
+        local.tm_min = 59;
+        local.tm_sec = 58;
     }
     info.tmz_date.tm_sec = static_cast<uInt>(local.tm_sec);
     info.tmz_date.tm_min = static_cast<uInt>(local.tm_min);

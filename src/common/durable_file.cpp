@@ -1,6 +1,7 @@
 #include "common/durable_file.h"
 
 #include "common/errors.h"
+#include "common/own_files.h"
 #include "platform/file_system.h"
 #include "platform/flush_observer.h"
 #include "platform/system_error_text.h"
@@ -46,9 +47,8 @@ void renameDurably(const QString& from, const QString& to)
 {
     const std::string source = from.toStdString();
     const std::string target = to.toStdString();
-    if (const std::error_code error = platform::replaceFile(source, target))
-        throw Error(QStringLiteral("Không đổi được tên %1 thành %2: %3")
-                        .arg(from, to, QString::fromStdString(platform::systemText(error))));
+    if (const std::error_code error = replaceOwnFile(from, to))
+        throw Error(QStringLiteral("Không đổi được tên %1 thành %2: %3").arg(from, to, failureWords(error)));
     try {
         flushFolder(QFileInfo(to).absolutePath());
     } catch (const Error& e) {

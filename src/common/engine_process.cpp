@@ -85,6 +85,9 @@ void prepareEngineProcess()
     // given with the one the system names for its mapped files, and refuses
     // "C:\...\Local\qen10lic/qen10lic-firebird/p1-..." ("Wrong file for memory mapping").
     qputenv("FIREBIRD_LOCK", QDir::toNativeSeparators(QString::fromStdString(lockFolder_)).toUtf8());
+    // An administrator's own choice of the engine's temporary folder stands.
+    if (platform::engineTemporaryFilesInPrivateFolder() && qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
+        qputenv("FIREBIRD_TMP", QDir::toNativeSeparators(QString::fromStdString(shared)).toUtf8());
 }
 
 QString engineLockFolder()

@@ -16,7 +16,10 @@ namespace qen {
 //   object's constructor and reaches the engine's tools we start;
 // - a lock folder of this process's own (FIREBIRD_LOCK) inside one of this
 //   user's, which our child processes start from; it goes at exit, and those
-//   of killed processes at the next start.
+//   of killed processes at the next start;
+// - where the platform keeps them there (Windows), the engine's temporary
+//   files in the user's folder as well (FIREBIRD_TMP, unless set already);
+//   the Windows kit's Firebird writes its log beside the lock files.
 void prepareEngineProcess();
 
 // The engine's lock folder as prepareEngineProcess chose it.

@@ -24,5 +24,11 @@ QString appendFileName(const QString& trimmedFolder, const QString& fileName);
 inline const QString kDatabaseFileName = QStringLiteral("ZAVEZO10.E");
 inline const QString kBackupFileName = QStringLiteral("ZAVEZO.BK");
 inline const QString kPackageFileName = QStringLiteral("QEN10LIC.ZIP");
+// What the restore writes beside the working copy, the longest name the
+// engine makes in a result folder.
+inline const QString kRestoredFileName = kDatabaseFileName + QStringLiteral(".new");
+// The name, before six random characters, of the folder the restore goes to
+// when the result folder refuses its fchmod (FAT and exFAT).
+inline const QString kRestoreAsidePrefix = QStringLiteral("qen10lic-phuc-hoi-");
 
 } // namespace qen

@@ -8,6 +8,14 @@ namespace qen::platform {
 
 class MemoryFile;
 
+// From here on a library asked for by a bare name, by us or by a library we
+// load (Firebird looks for its ICU so), comes from the program's folder or
+// the system's own: Windows would search the folder the program was started
+// from and PATH too, and a file put there under such a name would run inside
+// the program. Call it first in main, before any library is loaded at run
+// time. POSIX's loader never looks in those places: nothing to do there.
+void restrictLibrarySearch();
+
 // A library loaded into this process, unloaded when the object goes (or by
 // unload()). Either by the system's own loader from a file, or from the image
 // a memory file holds, with nothing written to disk: on POSIX the system's

@@ -98,4 +98,8 @@ void Library::unload()
     loaded_.reset();
 }
 
+void restrictLibrarySearch()
+{
+}
+
 } // namespace qen::platform

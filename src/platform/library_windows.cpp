@@ -51,6 +51,15 @@ Library::~Library() = default;
 Library::Library(Library&& other) noexcept = default;
 Library& Library::operator=(Library&& other) noexcept = default;
 
+void restrictLibrarySearch()
+{
+    // Every later search by name: the program's folder, then System32.
+    ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Loads with an altered path (a library's own folder first) keep the old
+    // order, the current folder in it: this takes that folder out.
+    ::SetDllDirectoryW(L"");
+}
+
 std::error_code Library::load(const std::string& nameOrPath, std::string& text)
 {
     unload();

@@ -38,6 +38,13 @@ std::string thisUserTag();
 // wake waiters in any process.
 bool lockFolderOfEachProcess();
 
+// Whether the engine's temporary files (a restore's sorts) go into the user's
+// folder too. On Windows yes: with its log and locks, in the user's own
+// %LOCALAPPDATA%, whatever TEMP names. On POSIX no: that folder is in
+// $XDG_RUNTIME_DIR, a small memory device, and the engine's own choice ($TMP,
+// /tmp) has the room.
+bool engineTemporaryFilesInPrivateFolder();
+
 // This process's mark among such folders (its id).
 std::string thisProcessTag();
 

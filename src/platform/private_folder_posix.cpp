@@ -87,6 +87,11 @@ bool lockFolderOfEachProcess()
     return true;
 }
 
+bool engineTemporaryFilesInPrivateFolder()
+{
+    return false;
+}
+
 std::string thisProcessTag()
 {
     return std::to_string(::getpid());

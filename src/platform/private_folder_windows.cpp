@@ -72,6 +72,11 @@ bool lockFolderOfEachProcess()
     return false;
 }
 
+bool engineTemporaryFilesInPrivateFolder()
+{
+    return true;
+}
+
 std::string thisProcessTag()
 {
     return std::to_string(::GetCurrentProcessId());

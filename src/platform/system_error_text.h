@@ -15,4 +15,13 @@ std::error_code lastSystemError();
 // True for the errors that say the path or a folder on it does not exist.
 bool meansMissing(const std::error_code& error);
 
+// True for the errors that say another program has the file open: Windows'
+// sharing and lock violations, which a virus scanner holding a file it has
+// just seen closed gives for a moment. Never on POSIX, which has no such lock.
+bool meansHeldByAnother(const std::error_code& error);
+
+// True also for Windows' access denied, which a rename onto a file another
+// program holds gives, as a read-only file or a missing right does.
+bool mayBeHeldByAnother(const std::error_code& error);
+
 } // namespace qen::platform

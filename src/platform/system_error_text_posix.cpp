@@ -21,4 +21,14 @@ bool meansMissing(const std::error_code& error)
     return error == std::errc::no_such_file_or_directory;
 }
 
+bool meansHeldByAnother(const std::error_code&)
+{
+    return false;
+}
+
+bool mayBeHeldByAnother(const std::error_code&)
+{
+    return false;
+}
+
 } // namespace qen::platform

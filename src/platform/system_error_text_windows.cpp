@@ -40,4 +40,16 @@ bool meansMissing(const std::error_code& error)
     return error == std::errc::no_such_file_or_directory;
 }
 
+bool meansHeldByAnother(const std::error_code& error)
+{
+    return error.category() == std::system_category()
+        && (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION);
+}
+
+bool mayBeHeldByAnother(const std::error_code& error)
+{
+    return meansHeldByAnother(error)
+        || (error.category() == std::system_category() && error.value() == ERROR_ACCESS_DENIED);
+}
+
 } // namespace qen::platform

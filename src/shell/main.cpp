@@ -4,10 +4,13 @@
 #include "shell/startup.h"
 #include "shell/termination_signals.h"
 
+#include "platform/library.h"
+
 #include <QApplication>
 
 int main(int, char* argv[])
 {
+    qen::platform::restrictLibrarySearch();
     qen::TerminationSignals::block(); // before any thread starts
     qen::provideRuntimeFolder();
     qen::prepareEngineProcess();

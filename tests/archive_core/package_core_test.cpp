@@ -3,6 +3,7 @@
 #include "archive_core/package_input.h"
 #include "archive_core/package_layout.h"
 #include "archive_core/package_writer.h"
+#include "platform/local_time.h"
 
 #include "scratch_folder.h"
 
@@ -10,7 +11,9 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -150,6 +153,49 @@ TEST(PackageCore, EntriesAsTheyMustBeAndTheRecordsReadBack)
             EXPECT_EQ(entries[0].crc, crcOf(c.data));
             EXPECT_TRUE(entries[0].data == c.data);
         }
+    }
+}
+
+// The entry's date as minizip's reader gives it back, for a file of each
+// modification time: DOS dates run from 1980 to 2107, and clamp at both ends.
+TEST(PackageCore, EntryDatesClampToWhatDosDatesHold)
+{
+    const auto localDate = [](std::time_t t) {
+        const std::tm tm = platform::localTime(t);
+        return std::vector<int>{tm.tm_year + 1900, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec / 2 * 2};
+    };
+    const std::time_t midYear = 1718452800; // 2024-06-15 12:00 UTC
+    const struct {
+        const char* label;
+        std::time_t modified;
+        std::vector<int> expected; // year, month from 0, day, hour, minute, second
+    } cases[] = {
+        {"within the range", midYear, localDate(midYear)},
+        {"before 1980", 86400 * 365, {1980, 0, 1, 0, 0, 0}},
+        {"after 2107", 5680281600, {2107, 11, 31, 23, 59, 58}}, // 2150
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchFolder dir;
+        const std::string source = dir.file("ZAVEZO10.E");
+        test::writeBytes(source, "dữ liệu");
+        const std::filesystem::file_time_type when =
+            std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(c.modified));
+        std::filesystem::last_write_time(utf8Path(source), when);
+        const std::string package = dir.file("QEN10LIC.ZIP");
+        writePackage(package, {{source, "ZAVEZO10.E"}}, false, 1, {});
+
+        PackageInput input;
+        unzFile zip = unzOpen2_64(package.c_str(), input.functions());
+        ASSERT_NE(zip, nullptr);
+        unz_file_info64 info {};
+        ASSERT_EQ(unzGoToFirstFile(zip), UNZ_OK);
+        ASSERT_EQ(unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0), UNZ_OK);
+        unzClose(zip);
+        const tm_unz& d = info.tmu_date;
+        EXPECT_EQ((std::vector<int>{static_cast<int>(d.tm_year), static_cast<int>(d.tm_mon), static_cast<int>(d.tm_mday),
+                                    static_cast<int>(d.tm_hour), static_cast<int>(d.tm_min), static_cast<int>(d.tm_sec)}),
+                  c.expected);
     }
 }
 

@@ -62,8 +62,13 @@ control)
 lintian)
   # Offline, on the one .deb; an error or a warning fails the run, and so does
   # any hardening tag, though lintian files those as information only.
+  # Its scratch files (databases of the ELF files it read) in a folder of
+  # ours: it leaves some behind in TMPDIR.
   code=0
-  out=$(lintian --no-cfg --fail-on error,warning -I --pedantic "$work/package.deb" 2>&1) || code=$?
+  rm -rf "$work/lintian-tmp" && mkdir -p "$work/lintian-tmp"
+  out=$(TMPDIR="$work/lintian-tmp" lintian --no-cfg --fail-on error,warning -I --pedantic "$work/package.deb" 2>&1) ||
+    code=$?
+  rm -rf "$work/lintian-tmp"
   printf '%s\n' "$out"
   [ "$code" = 0 ] || fail "lintian exit code $code"
   ! grep -E '^[EWIP]: [^ ]+: hardening-' <<<"$out" || fail "binaries without the distribution's hardening"

@@ -19,6 +19,7 @@ namespace {
 struct Seen {
     bool found = false;
     QString title;
+    RECT box {}; // where the chooser came up
 };
 
 // The chooser's window: a visible top-level window of this thread that is
@@ -86,6 +87,7 @@ void workChooserWhenUp(QWidget& owner, Seen& seen, const QString& chosen)
         timer->stop();
         timer->deleteLater();
         seen.found = true;
+        ::GetWindowRect(chooser, &seen.box);
         wchar_t title[256] = {};
         ::GetWindowTextW(chooser, title, 256);
         seen.title = QString::fromWCharArray(title);
@@ -106,6 +108,7 @@ TEST(WindowsFolderChooser, IsTheSystemsAndItsChoiceFillsTheFieldWithBackslashes)
     QTemporaryDir chosen;
     QWidget window;
     window.resize(600, 300);
+    window.move(140, 90);
     auto* field = new qen::FolderEdit(&window);
     field->setGeometry(207, 13, 258, 21);
     const QString startText = QDir::toNativeSeparators(start.path());
@@ -118,6 +121,10 @@ TEST(WindowsFolderChooser, IsTheSystemsAndItsChoiceFillsTheFieldWithBackslashes)
     field->browse();
     EXPECT_TRUE(cancelled.found) << "no chooser of the system's came up";
     EXPECT_EQ(field->text(), startText) << "cancelling changed the field";
+    // Just below the field, as the operator's eye goes, not at the window's corner.
+    const QPoint below = field->mapToGlobal(QPoint(0, field->height()));
+    EXPECT_EQ(cancelled.box.left, below.x());
+    EXPECT_EQ(cancelled.box.top, below.y());
 
     Seen accepted;
     const QString chosenText = QDir::toNativeSeparators(chosen.path());

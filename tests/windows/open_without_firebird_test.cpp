@@ -6,6 +6,7 @@
 #include "ui_DERIRE.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,45 @@ TEST(WindowsOpen, WithoutFirebirdsKitItSaysSoAndTheMasterStaysAsItWas)
     EXPECT_TRUE(window.controls().Button3->isEnabled());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), master);
+}
+
+} // namespace
+
+namespace {
+
+// A result folder the engine could not open its files in: "2. Open" says
+// why and what to do before anything is copied or made.
+TEST(WindowsOpen, AResultFolderOnAShareOrInTheDeviceFormIsRefusedBeforeTheCopy)
+{
+    QTemporaryDir folder;
+    const QString source = QDir::toNativeSeparators(folder.filePath(QStringLiteral("gốc")));
+    ASSERT_TRUE(QDir().mkpath(source));
+    QFile file(source + QStringLiteral("\\ZAVEZO10.E"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(4096, 'M')), 4096);
+    file.close();
+    const QString plain = QDir::toNativeSeparators(folder.filePath(QStringLiteral("KQunc")));
+    const struct {
+        QString result;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("\\\\fileserver\\qen\\KQU"), QStringLiteral("nằm trên ổ mạng")},
+        {QStringLiteral("\\\\?\\") + plain, QStringLiteral("Hãy viết thư mục ở dạng thường: ") + plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result.toStdString());
+        RecordingDialogs dialogs;
+        qen::TDERIREForm window{dialogs};
+        window.show();
+        window.controls().txtPathS->setText(source);
+        window.controls().txtPath->setText(c.result);
+        window.controls().Button3->click();
+        ASSERT_TRUE(commandEnds(window));
+        ASSERT_EQ(dialogs.boxes.size(), 1);
+        EXPECT_EQ(dialogs.boxes[0].kind, QStringLiteral("error"));
+        EXPECT_TRUE(dialogs.boxes[0].text.contains(c.expected)) << dialogs.boxes[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(plain)) << "the result folder was made";
+    }
 }
 
 } // namespace

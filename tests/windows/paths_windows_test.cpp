@@ -1,6 +1,10 @@
 // Paths as Windows names them: drive letters, either separator, shares, and
 // names that are the same in any case.
+#include "common/engine_folder.h"
 #include "common/errors.h"
+#include "common/result_folder.h"
+#include "common/separate_folders.h"
+#include "common/source_folder.h"
 #include "common/result_path.h"
 #include "common/same_folder.h"
 #include "common/settings.h"
@@ -11,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -89,6 +95,56 @@ TEST(WindowsPaths, TheSettingsFileIsBesideTheExecutableOrUnderProgramData)
     } catch (const qen::Error& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Không tìm thấy file cài đặt ") + data + QStringLiteral("\\qen10lic\\qen10lic.ini"));
     }
+}
+
+} // namespace
+
+namespace {
+
+QString refusal(const std::function<void()>& check)
+{
+    try {
+        check();
+    } catch (const qen::Error& e) {
+        return e.text();
+    }
+    return {};
+}
+
+TEST(WindowsPaths, TheSameFolderMessageShowsTheFolderWithBackslashes)
+{
+    const QString text = refusal([] {
+        qen::requireSeparateFolders(qen::SourceFolder(QStringLiteral("D:\\QEN10")),
+                                    qen::ResultFolder(QStringLiteral("d:/qen10/")));
+    });
+    EXPECT_TRUE(text.contains(QStringLiteral("D:\\QEN10"), Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u'/')) << text.toStdString();
+}
+
+// The rules as the Windows build applies them, the system's view of the
+// drive included; nothing is made on the way.
+TEST(WindowsPaths, AResultFolderTheEngineCannotOpenIsRefusedBeforeAnythingIsMade)
+{
+    QTemporaryDir folder;
+    const QString local = QDir::toNativeSeparators(folder.path());
+    const struct {
+        QString folder;
+        const char* expected;
+    } cases[] = {
+        {QStringLiteral("\\\\fileserver\\qen\\KQU"), "ổ mạng"},
+        {QStringLiteral("\\\\?\\") + local + QStringLiteral("\\KQunc"), "dạng thường"},
+        {local + QStringLiteral("\\CON"), "“CON”"},
+        {local + QStringLiteral("\\KQ."), "dấu chấm hoặc dấu cách"},
+        {local + u'\\' + QString(255, u'k'), "quá dài"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QString text = refusal([&] { qen::requireEngineFolder(qen::ResultFolder(c.folder), {}, -1); });
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << text.toStdString();
+    }
+    EXPECT_TRUE(refusal([&] { qen::requireEngineFolder(qen::ResultFolder(local + QStringLiteral("\\KQ")), {}, -1); })
+                    .isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
 
 } // namespace

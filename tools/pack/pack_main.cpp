@@ -8,6 +8,7 @@
 #include "platform/file_identity.h"
 #include "platform/file_system.h"
 #include "platform/hardware_threads.h"
+#include "platform/library.h"
 #include "archive_core/package_failure.h"
 #include "archive_core/package_layout.h"
 #include "archive_core/package_writer.h"
@@ -66,6 +67,7 @@ void pack(const std::string& source, const std::string& output)
 
 int main(int argc, char** argv)
 {
+    platform::restrictLibrarySearch();
     const std::vector<std::string> args = platform::commandLine(argc, argv);
     if (args.size() != 3 || args[1].empty() || args[2].empty()) {
         std::fputs("Cách dùng: qen10lic-pack NGUỒN ĐÍCH\n"

@@ -1,5 +1,6 @@
 #include "commands/batch_package/batch_package_command.h"
 
+#include "common/engine_folder.h"
 #include "common/errors.h"
 #include "platform/file_identity.h"
 #include "platform/hardware_threads.h"
@@ -137,6 +138,14 @@ void BatchPackageCommand::check() const
         throw Error(QStringLiteral("File: ") + master + QStringLiteral(" không có!"));
     if (c_.units.empty())
         throw Error(QStringLiteral("Danh sách không có đơn vị nào để tạo file"));
+    // The deepest the engine goes: a unit's staging folder inside the folder
+    // the first unit is made in, aside; and the batch always copies the master.
+    QString longest = QStringLiteral("nhom-%1").arg(c_.units.size());
+    for (const Unit& u : c_.units)
+        if (unitFolderName(u.tt).size() > longest.size())
+            longest = unitFolderName(u.tt);
+    requireEngineFolder(c_.result, QStringLiteral("%1/dau/%1/%2").arg(kScratchFolderName, longest),
+                        QFileInfo(master).size());
     std::unordered_map<std::int64_t, int> count;
     for (const Unit& u : c_.units) {
         if (++count[u.tt] == 2)

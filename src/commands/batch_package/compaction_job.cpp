@@ -37,8 +37,16 @@ CompactionJob decodeCompactionJob(JobFields fields)
         const QFileInfo info(path);
         return info.fileName() == name && info.path() == folder;
     };
+    // Or restored in a folder of this user's made for it, where the result
+    // folder refuses the restore's fchmod (a FAT stick).
+    const auto aside = [&](const QString& path) {
+        const QFileInfo info(path);
+        const QString made = QFileInfo(info.path()).fileName();
+        return info.fileName() == kRestoredFileName && made.startsWith(kRestoreAsidePrefix)
+            && made.size() == kRestoreAsidePrefix.size() + 6;
+    };
     if (working.fileName() != kDatabaseFileName || !beside(job.backup, kBackupFileName)
-        || !beside(job.restored, kDatabaseFileName + QStringLiteral(".new")))
+        || !(beside(job.restored, kRestoredFileName) || aside(job.restored)))
         throw Error(badJobText(QStringLiteral("các file không phải %1, %2 và %1.new trong cùng một thư mục")
                                    .arg(kDatabaseFileName, kBackupFileName)));
     return job;

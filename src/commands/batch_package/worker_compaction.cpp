@@ -65,8 +65,11 @@ CompactionEngine::Result WorkerCompaction::compact(const Files& files, LogSink& 
         return {true, Step::Check, {}};
     // Where it failed: as the worker said, else the step it had begun.
     const std::optional<Step> failedAt = noted(worker, "failed-at");
+    // The engine's words came as log lines; a why of the worker's own (a
+    // file gone after the step) is more than the step's name.
     if (failedAt)
-        return {false, *failedAt, *failedAt == Step::Check ? worker.why() : QString()};
+        return {false, *failedAt,
+                *failedAt == Step::Check || worker.why() != compactionStepName(*failedAt) ? worker.why() : QString()};
     return {false, noted(worker, "step").value_or(Step::BackUp), worker.why()};
 }
 

@@ -5,7 +5,12 @@
 #include "common/durable_file.h"
 #include "common/engine_process.h"
 #include "common/errors.h"
+#include "common/own_files.h"
+#include "platform/device_space.h"
 #include "platform/file_system.h"
+#include "platform/no_replace_copy.h"
+#include "platform/private_folder.h"
+#include "platform/volume_kind.h"
 #include "common/log_line.h"
 #include "common/log_sink.h"
 #include "common/read_only_mark.h"
@@ -42,12 +47,17 @@ namespace {
 
 // The restore writes here and the result replaces the working copy only once
 // it is complete, so a failed restore never costs the pruned data.
-const QString kRestoreTargetName = kDatabaseFileName + QStringLiteral(".new");
+const QString& kRestoreTargetName = kRestoredFileName;
 
 // The package is written and checked under this name and renamed into place
 // only when it is sound and on the device: no file named like the package is
 // ever anything but a finished one, whenever the run is cut short.
 const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
+
+// Less room than this left after a failed step: the device is full. The
+// engine grows a file by pages of at most 32 KiB, and stops at the first it
+// cannot write; another program may have taken a little since.
+constexpr std::uint64_t kNearlyFullBytes = 1024 * 1024;
 
 bool exists(const QString& path)
 {
@@ -151,8 +161,8 @@ void CreatePackageCommand::removeStalePackage()
 {
     const QString package = c_.result.package();
     if (exists(package) && !markedReadOnly(package))
-        QFile::remove(package);
-    QFile::remove(c_.result.file(kPartialPackageName));
+        removeOwnFile(package); // the failure's line says no package was made
+    removeOwnFile(c_.result.file(kPartialPackageName));
 }
 
 CommandOutcome CreatePackageCommand::run()
@@ -195,19 +205,25 @@ CommandOutcome CreatePackageCommand::makePackage()
     backup_ = c_.result.file(kBackupFileName);
     restored_ = c_.result.file(kRestoreTargetName);
     removeLeftovers();
+    restoreAsideWhereModesAreRefused();
+    const auto asideGoes = qScopeGuard([this] { dropAside(); });
     if (!compact())
         return outcome_;
+    bringRestoredOver();
     log_.appendLine(QStringLiteral("Bắt đầu thực hiện nén file..."));
 
     // Nothing old may pass for this run's package.
     const QString package = c_.result.package();
-    if (markedReadOnly(package) || (exists(package) && !QFile::remove(package))) {
+    const bool readOnly = markedReadOnly(package);
+    const std::error_code held = readOnly ? std::error_code() : removeOwnFile(package);
+    if (readOnly || held) {
         flushRestored();
         if (!replaceWorkingCopy(true))
             return outcome_;
-        notMade(QStringLiteral("không thay được file cũ %1. Dữ liệu nằm trong %2 và bản sao lưu %3")
-                    .arg(package, working_, backup_));
-        throw Error(QStringLiteral("Không thay được file %1").arg(package));
+        const QString why = readOnly ? QStringLiteral("file chỉ đọc") : failureWords(held);
+        notMade(QStringLiteral("không thay được file cũ %1: %4. Dữ liệu nằm trong %2 và bản sao lưu %3")
+                    .arg(package, working_, backup_, why));
+        throw Error(QStringLiteral("Không thay được file %1: %2").arg(package, why));
     }
 
     // The restored copy goes to the device while it is deflated: checked and
@@ -304,12 +320,87 @@ T CreatePackageCommand::waitFor(std::future<T>& work)
 // What a killed run left. Neither is ever the only copy of the data: the
 // working copy stays until a restored copy has replaced it, and a package is
 // only half one until it has its name.
+// A file that cannot go (another program holds it) would stop the engine
+// with words that hide why: the run stops here with the system's. Anything
+// else in such a place is not ours, and the engine's own words name it.
 void CreatePackageCommand::removeLeftovers()
 {
-    QFile::remove(c_.result.file(kPartialPackageName));
-    QFile::remove(restored_);
-    if (exists(backup_))
-        QFile::remove(backup_);
+    for (const QString& file : {c_.result.file(kPartialPackageName), restored_, backup_}) {
+        if (platform::pathKind(file.toStdString()) != platform::PathKind::Regular) {
+            QFile::remove(file);
+            continue;
+        }
+        if (const std::error_code error = removeOwnFile(file)) {
+            notMade(QStringLiteral("không xóa được file %1 còn lại từ lần trước: %2. Dữ liệu vẫn nằm nguyên trong %3")
+                        .arg(file, failureWords(error), working_));
+            throw Error(QStringLiteral("Không xóa được file %1: %2").arg(file, failureWords(error)));
+        }
+    }
+}
+
+// FAT and exFAT keep no permission bits, and the kernel refuses the engine's
+// fchmod on the database its restore makes there. The restore then goes to a
+// folder of this user's on a volume that takes it, and the checked copy comes
+// over beside the working copy (bringRestoredOver), after which all goes on as
+// when it was restored there.
+void CreatePackageCommand::restoreAsideWhereModesAreRefused()
+{
+    const QString folder = QFileInfo(working_).absolutePath();
+    if (platform::fileModesSettable(folder.toStdString()))
+        return;
+    std::string aside;
+    const std::string prefix = (QDir::tempPath() + u'/' + kRestoreAsidePrefix).toStdString();
+    if (const std::error_code error = platform::makeFreshPrivateFolder(prefix, aside)) {
+        notMade(QStringLiteral("thư mục %1 không nhận quyền truy cập của file (ổ FAT32 hoặc exFAT), mà không tạo được "
+                               "thư mục để phục hồi ở chỗ khác %2: %3. Dữ liệu vẫn nằm nguyên trong %4")
+                    .arg(QDir::toNativeSeparators(folder), QString::fromStdString(prefix),
+                         QString::fromStdString(platform::systemText(error)), working_));
+        throw Error(outcome_.why);
+    }
+    aside_ = QString::fromStdString(aside);
+    restored_ = aside_ + u'/' + kRestoreTargetName;
+    log_.appendLine(QStringLiteral("Thư mục %1 không nhận quyền truy cập của file (ổ FAT32 hoặc exFAT): bản phục hồi "
+                                   "được làm trong %2 rồi chép sang.")
+                        .arg(QDir::toNativeSeparators(folder), aside_));
+}
+
+void CreatePackageCommand::dropAside()
+{
+    if (!aside_.isEmpty())
+        QDir(aside_).removeRecursively();
+    aside_.clear();
+}
+
+// The restored and checked copy, from where it was made aside, beside the
+// working copy under the restore's own name: written under a temporary name
+// and taking that name only once whole and on the device.
+void CreatePackageCommand::bringRestoredOver()
+{
+    if (aside_.isEmpty())
+        return;
+    const QString target = c_.result.file(kRestoreTargetName);
+    QFile::remove(target);
+    const Phase timed(c_.phases, "copy restored");
+    ProgressLines lines(log_, QStringLiteral("Đang chép bản đã nén gọn %1%..."));
+    const platform::CopyResult copied =
+        platform::copyFileNoReplace(restored_.toStdString(), target.toStdString(), [&](std::int64_t done, std::int64_t total) {
+            if (c_.monitor)
+                c_.monitor->pulse();
+            lines.report(done, total);
+        });
+    if (copied.outcome != platform::CopyResult::Outcome::Copied) {
+        const QString why = copied.outcome == platform::CopyResult::Outcome::Failed
+            ? QStringLiteral("%1: %2").arg(QString::fromStdString(copied.path),
+                                          QString::fromStdString(platform::systemText(copied.error)))
+            : QStringLiteral("%1 không chép được sang %2").arg(restored_, target);
+        removeStalePackage();
+        notMade(QStringLiteral("không chép được bản đã nén gọn sang thư mục kết quả: %1. Dữ liệu vẫn nằm nguyên trong "
+                               "%2 và bản sao lưu %3")
+                    .arg(why, working_, backup_));
+        throw Error(QStringLiteral("Không chép được bản đã nén gọn sang thư mục kết quả: ") + why);
+    }
+    dropAside();
+    restored_ = target;
 }
 
 // The backup, the restore beside the working copy (which it replaces only
@@ -341,20 +432,29 @@ bool CreatePackageCommand::compact()
     if (result.done)
         return true;
     using Step = CompactionEngine::Step;
+    // Before the partial file goes: the engine's words for a full device are
+    // often those of what it was doing when it met it (a trigger, an index).
+    const QString full = result.failedAt == Step::BackUp  ? deviceFullNote(backup_)
+                       : result.failedAt == Step::Restore ? deviceFullNote(restored_)
+                                                          : QString();
     if (!result.why.isEmpty() && result.failedAt != Step::Check)
-        log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why));
+        log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why)
+                        + (full.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(full)));
+    else if (!full.isEmpty())
+        log_.appendLine(QStringLiteral("Lỗi: ") + full);
+    const QString because = full.isEmpty() ? QString() : QStringLiteral(" vì ") + full;
     removeStalePackage();
     switch (result.failedAt) {
     case Step::BackUp:
         if (exists(backup_))
             QFile::remove(backup_); // a partial backup holds nothing worth keeping
-        notMade(QStringLiteral("sao lưu không thành công. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+        notMade(QStringLiteral("sao lưu không thành công%2. Dữ liệu vẫn nằm nguyên trong %1").arg(working_, because));
         return false;
     case Step::Restore:
         if (exists(restored_))
             QFile::remove(restored_);
-        notMade(QStringLiteral("phục hồi không thành công. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
-                    .arg(working_, backup_));
+        notMade(QStringLiteral("phục hồi không thành công%3. Dữ liệu vẫn nằm nguyên trong %1 và bản sao lưu %2")
+                    .arg(working_, backup_, because));
         return false;
     case Step::Check:
         break;
@@ -362,6 +462,19 @@ bool CreatePackageCommand::compact()
     QFile::remove(restored_);
     notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2 và bản sao lưu %3").arg(result.why, working_, backup_));
     throw Error(result.why);
+}
+
+// When the device that holds `file` has next to no room left: that it is
+// full, in the system's words too; empty otherwise.
+QString CreatePackageCommand::deviceFullNote(const QString& file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    std::uint64_t free = 0;
+    if (platform::freeBytes(folder.toStdString(), free) || free >= kNearlyFullBytes)
+        return {};
+    return QStringLiteral("thiết bị chứa %1 đã đầy: %2")
+        .arg(QDir::toNativeSeparators(folder),
+             QString::fromStdString(platform::systemText(std::make_error_code(std::errc::no_space_on_device))));
 }
 
 // Checked by then: opening it wrote to its header, so the working copy left
@@ -399,8 +512,8 @@ CreatePackageCommand::CopyOutcome CreatePackageCommand::putRestoredInPlace(std::
     deflateHasIt.wait();
     const Phase timed(c_.phases, "replace working copy");
     // Onto the working copy, which is there: Windows' rename would refuse.
-    if (const std::error_code error = platform::replaceFile(restored_.toStdString(), working_.toStdString()))
-        return {Failed::Rename, std::nullopt, QString::fromStdString(platform::systemText(error))};
+    if (const std::error_code error = replaceOwnFile(restored_, working_))
+        return {Failed::Rename, std::nullopt, failureWords(error)};
     try {
         flushFolder(QFileInfo(working_).absolutePath()); // the compacted copy's new name
     } catch (const Error& e) {
@@ -413,10 +526,10 @@ CreatePackageCommand::CopyOutcome CreatePackageCommand::putRestoredInPlace(std::
 bool CreatePackageCommand::replaceWorkingCopy(bool backupKept)
 {
     // Onto the working copy, which is there: Windows' rename would refuse.
-    if (const std::error_code error = platform::replaceFile(restored_.toStdString(), working_.toStdString())) {
+    if (const std::error_code error = replaceOwnFile(restored_, working_)) {
         removeStalePackage();
         notMade(QStringLiteral("không thay được %1 bằng bản đã nén gọn %2: %3. Dữ liệu vẫn nằm nguyên trong %1")
-                    .arg(working_, restored_, QString::fromStdString(platform::systemText(error))));
+                    .arg(working_, restored_, failureWords(error)));
         return false;
     }
     try {

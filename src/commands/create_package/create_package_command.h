@@ -75,7 +75,11 @@ public:
 
 private:
     void removeLeftovers();
+    void restoreAsideWhereModesAreRefused();
+    void bringRestoredOver();
+    void dropAside();
     bool compact();
+    static QString deviceFullNote(const QString& file);
     void flushRestored();
     bool replaceWorkingCopy(bool backupKept);
     // What became of the restored copy beside the deflate.
@@ -110,6 +114,7 @@ private:
     QString working_;
     QString backup_;
     QString restored_;
+    QString aside_; // where the restore runs when the result folder refuses its fchmod
     CommandOutcome outcome_;
 };
 

@@ -6,6 +6,7 @@
 #include "common/dialogs.h"
 #include "common/errors.h"
 #include "commands/open/file_copy.h"
+#include "common/engine_folder.h"
 #include "common/engine_process.h"
 #include "common/log_sink.h"
 #include "common/progress_lines.h"
@@ -77,6 +78,8 @@ OpenJob OpenJob::check(const SourceFolder& source, const ResultFolder& result, T
     requireSeparateFolders(source, result);
     // Before anything is copied: the engine could not open the copy.
     requireEngineLockRoom();
+    const QFileInfo master(job.masterPath_);
+    requireEngineFolder(result, {}, master.isFile() && !QFileInfo::exists(job.workingPath_) ? master.size() : -1);
 
     const QString notAFile = notARegularFile(job.masterPath_);
     bool told = true;

@@ -1,5 +1,6 @@
 #include "widgets/folder_edit/folder_edit.h"
 
+#include "platform/dialog_placement.h"
 #include "widgets/folder_edit/folder_dialog.h"
 
 #include <QDir>
@@ -105,6 +106,10 @@ std::optional<QString> FolderEdit::chooseWithDialog(const QString& startFolder)
         where.setY(qBound(area.top(), where.y(), qMax(area.top(), area.bottom() - size.height())));
     }
     dialog->move(where);
+    // The system's own chooser on Windows takes no position from Qt.
+    const qreal ratio = devicePixelRatioF();
+    const platform::NextDialogPlacement below(qRound(mapToGlobal(QPoint(0, height())).x() * ratio),
+                                              qRound(mapToGlobal(QPoint(0, height())).y() * ratio));
     std::optional<QString> chosen;
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         chosen = dialog->selectedFiles().constFirst();

@@ -63,7 +63,13 @@ GridView::GridView(QWidget* parent)
 
     connect(delegate_, &GridDelegate::moveRequested, this, &GridView::moveCell);
     connect(delegate_, &GridDelegate::deleteRowRequested, this, &GridView::deleteCurrentRow);
-    connect(model_, &QAbstractItemModel::modelReset, this, &GridView::followDataset);
+    // Other rows come and go (the search text changed): the chosen row stays
+    // in sight, wherever the rows around it put it.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        followDataset();
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    });
     connect(model_, &UnitGridModel::currentRowChanged, this, &GridView::followDataset);
     connect(model_, &UnitGridModel::rowStateChanged, this, &GridView::updateIndicator);
     connect(rowHeader_, &QHeaderView::sectionPressed, this, &GridView::chooseRow);

@@ -22,6 +22,7 @@
 #include "archive/zipper.h"
 
 #include "recording_log.h"
+#include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,16 +37,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -790,11 +790,9 @@ TEST_F(BatchPackageTest, AUnitFailingAtItsLastFlushesLeavesNoPackage)
 TEST_F(BatchPackageTest, ADeviceTooSmallIsSaidSoBeforeAnyUnit)
 {
     result = tmp.path() + QStringLiteral("/nhỏ");
-    ASSERT_TRUE(QDir().mkpath(result));
-    const QByteArray at = QFile::encodeName(result);
-    ASSERT_EQ(::mount("tmpfs", at.constData(), "tmpfs", 0, "size=6m"), 0)
-        << "a tmpfs is needed for the small device (root): " << std::strerror(errno);
-    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    std::optional<TmpfsMount> small(std::in_place, result, 6 * 1024);
+    if (!small->mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root): the device too small is not tried";
 
     const auto out = runBatch({{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}}, 3);
     EXPECT_TRUE(out.noRoom) << log.lines.join('\n').toStdString();
@@ -812,7 +810,7 @@ TEST_F(BatchPackageTest, ADeviceTooSmallIsSaidSoBeforeAnyUnit)
                 static_cast<long long>(out.roomNeeded), static_cast<long long>(out.roomFree));
 
     // The same batch where there is room: made, with the figures it saw.
-    ::umount2(at.constData(), MNT_DETACH);
+    small.reset();
     log.lines.clear();
     const auto roomy = runBatch({{1}, {2}, {3}}, 3);
     EXPECT_EQ(roomy.made, 3) << log.lines.join('\n').toStdString();

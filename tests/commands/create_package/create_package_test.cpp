@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <mutex>
 #include <utility>
 
@@ -372,9 +374,11 @@ TEST_F(CreatePackageTest, FailedRestoreKeepsWorkingCopyAndBackup)
 
 TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
 {
+    const std::string isAFolder = std::generic_category().message(EISDIR);
     struct Case {
         const char* what;
         std::function<void(const QString&)> prepare;
+        const char* why;
     } cases[] = {
         {"read-only old package",
          [](const QString& p) {
@@ -383,8 +387,10 @@ TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
              f.write("old");
              f.close();
              f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-         }},
-        {"a folder in the package's place", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/x")); }},
+         },
+         "file chỉ đọc"},
+        {"a folder in the package's place", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/x")); },
+         isAFolder.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,13 +402,25 @@ TEST_F(CreatePackageTest, PackageThatCannotBeReplacedIsReportedAndDataKept)
         openWorkingCopy(result);
         const QByteArray oldPackage = fileHash(inResult("QEN10LIC.ZIP"));
 
-        EXPECT_THROW(run(), qen::Error);
+        QString error;
+        try {
+            run();
+        } catch (const qen::Error& e) {
+            error = e.text();
+        }
+        // Why, in the system's words where it gave some.
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Không thay được file ") + inResult("QEN10LIC.ZIP") + ": "))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromUtf8(c.why))) << error.toStdString();
+        EXPECT_TRUE(log.lines.last().contains(QString::fromUtf8(c.why)));
 
         expectNotMadeAndMasterUntouched();
         EXPECT_EQ(fileHash(inResult("QEN10LIC.ZIP")), oldPackage);
         EXPECT_TRUE(QFile::exists(inResult("ZAVEZO.BK")));
         EXPECT_FALSE(unitsDigest(inResult("ZAVEZO10.E")).isEmpty());
-        QFile::setPermissions(inResult("QEN10LIC.ZIP"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // Searchable too: the folder case must stay removable by its owner.
+        QFile::setPermissions(inResult("QEN10LIC.ZIP"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 

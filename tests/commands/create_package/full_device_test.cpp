@@ -27,7 +27,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <system_error>
 #include <functional>
 
 
@@ -150,7 +155,15 @@ TEST(FullDevice, EverySizeEndsWithASoundPackageOrOneClearError)
             << run.log.join('\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(zip));
         EXPECT_FALSE(QFileInfo::exists(zip + QStringLiteral(".part")));
-        restoreFailed += run.log.last().contains(QStringLiteral("phục hồi không thành công")) ? 1 : 0;
+        if (run.log.last().contains(QStringLiteral("phục hồi không thành công"))) {
+            ++restoreFailed;
+            // Whatever the engine was doing when it met the full device.
+            const QString full = QStringLiteral("thiết bị chứa %1 đã đầy: %2")
+                                     .arg(mount, QString::fromStdString(std::generic_category().message(ENOSPC)));
+            EXPECT_TRUE(run.log.last().contains(QStringLiteral("phục hồi không thành công vì ") + full))
+                << run.log.join('\n').toStdString();
+            EXPECT_EQ(run.log.filter(QStringLiteral("Lỗi: ")).filter(full).size(), 1) << run.log.join('\n').toStdString();
+        }
         workerDied += run.log.filter(QStringLiteral("tiến trình con")).isEmpty() ? 0 : 1;
         // The data: in the working copy, or else in the backup.
         const QString digest = unitsDigest(mount + QStringLiteral("/ZAVEZO10.E"));
@@ -164,6 +177,42 @@ TEST(FullDevice, EverySizeEndsWithASoundPackageOrOneClearError)
                 "dying\n",
                 sizes.size(), static_cast<long long>(from), static_cast<long long>(to), made, restoreFailed,
                 workerDied);
+}
+
+// The stick pulled out while the engine backs up onto it (its file system
+// detached, as the kernel does when the device goes): the engine ends its
+// backup on a device no longer there, and the log says the backup is not
+// there, in the system's words, instead of ending without a "Lỗi:" line.
+TEST(FullDevice, AStickPulledOutDuringTheBackupIsSaidSo)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 4000, 20000)); // a backup of about a second
+    const QString stick = tmp.filePath(QStringLiteral("usb"));
+    qen::test::TmpfsMount device(stick, 256 * 1024);
+    if (!device.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root): no stick is pulled out";
+    ASSERT_TRUE(QFile::copy(master, stick + QStringLiteral("/ZAVEZO10.E")));
+    bool pulled = false;
+    const CommandRun run = runCommand(stick, source, [&](const QString& line) {
+        // Once the backup file is made (gbak names it before it creates it)
+        // and while the units are written into it.
+        if (!pulled && line.startsWith(QStringLiteral("gbak:starting transaction"))) {
+            pulled = true;
+            ASSERT_EQ(::umount2(QFile::encodeName(stick).constData(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+    });
+    ASSERT_TRUE(pulled) << run.log.join('\n').toStdString();
+    EXPECT_FALSE(run.made);
+    const QString gone = QStringLiteral("Lỗi: File %1/ZAVEZO.BK không có sau khi bộ máy dữ liệu làm xong: %2 (thiết bị "
+                                        "có bị rút ra không?)")
+                             .arg(stick, QString::fromStdString(std::generic_category().message(ENOENT)));
+    EXPECT_TRUE(run.log.contains(gone)) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(run.log.last().startsWith(QStringLiteral("Không tạo được file QEN10LIC.ZIP: sao lưu không thành công")))
+        << run.log.join('\n').toStdString();
 }
 
 // The engine dying in the worker at a chosen point of each step, the way
@@ -234,6 +283,10 @@ TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
     EXPECT_EQ(back.restored, good.restored);
     EXPECT_EQ(back.connectionPassword, good.connectionPassword);
     EXPECT_EQ(back.scriptPassword, good.scriptPassword);
+    // Or restored in a folder made for it where the result folder refuses fchmod.
+    const qen::CompactionJob aside{good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/ZAVEZO10.E.new"),
+                                   {}, {}};
+    EXPECT_EQ(qen::decodeCompactionJob(qen::parseJobText(qen::encodeCompactionJob(aside))).restored, aside.restored);
 
     struct Case {
         const char* what;
@@ -244,6 +297,9 @@ TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
         {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}}},
         {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}}},
         {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}}},
+        {"aside under another name", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/X.new"), {}, {}}},
+        {"aside in a folder not made for it", {good.working, good.backup, QStringLiteral("/etc/ZAVEZO10.E.new"), {}, {}}},
+        {"aside in a look-alike folder", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-/ZAVEZO10.E.new"), {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -686,6 +686,30 @@ void GridTest::searchPanelFiltersTheDataset()
     QVERIFY(errors_.texts.isEmpty());
 }
 
+// A unit chosen among the matches is still the chosen row, and in sight,
+// once the search text is gone and all the rows are back.
+void GridTest::chosenRowIsInSightWhenTheSearchIsCleared()
+{
+    TUnitDataSet& ds = session_->qdmdv;
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(grid_->searchEdit(), QStringLiteral("chi"));
+    QVERIFY(ds.rowCount() > 0);
+    // The last match: the farthest down the whole list.
+    QVERIFY(view()->goToCell(ds.rowCount() - 1, Col::ColTEN_CQ1));
+    const qint64 chosen = ds.asInt64(TUnitDataSet::TT);
+
+    grid_->searchEdit()->selectAll();
+    QTest::keyClick(grid_->searchEdit(), Qt::Key_Backspace);
+    QCOMPARE(ds.rowCount(), kUnits);
+    QCOMPARE(ds.asInt64(TUnitDataSet::TT), chosen);
+    const int row = currentRow();
+    QCOMPARE(row, ds.currentRow());
+    QVERIFY2((row + 1) * view()->rowHeight(0) > view()->viewport()->height(),
+             "the chosen row would be in sight without scrolling: the test shows nothing");
+    const QRect shown = view()->visualRect(view()->currentIndex());
+    QVERIFY(view()->viewport()->rect().contains(shown));
+}
+
 void GridTest::filterThatCannotPostKeepsRowAndText()
 {
     TUnitDataSet& ds = session_->qdmdv;

@@ -40,6 +40,7 @@ private slots:
     void newRowWithoutTTIsRefusedAndStaysOpen();
     void searchPanelFiltersTheDataset();
     void filterThatCannotPostKeepsRowAndText();
+    void chosenRowIsInSightWhenTheSearchIsCleared();
     void tabAndEnterMoveBetweenCells();
     void typingInBrowsedRowIsIncrementalSearch();
     void findDialogMovesToMatches();

@@ -23,6 +23,7 @@
 
 #include "platform/child_process.h"
 #include "platform/hardware_threads.h"
+#include "platform/library.h"
 
 #include <QElapsedTimer>
 
@@ -111,6 +112,7 @@ constexpr int kJobDeadlineMs = 60'000;
 
 int main()
 {
+    qen::platform::restrictLibrarySearch();
     // Killed with the batch that started us; kept to the end of the process.
     // Never closed: the thread that reads the jobs reads the job's channel
     // until the process ends, and a close at exit would race it.
