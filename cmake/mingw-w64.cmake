@@ -3,7 +3,9 @@
 # mingw-w64-i686.cmake, which set QEN_MINGW_ARCH.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${QEN_MINGW_ARCH})
-set(_triplet ${QEN_MINGW_ARCH}-w64-mingw32)
+# The one place the triplet is spelled; tools/mingw_tools.sh reads it from here.
+set(QEN_MINGW_TRIPLET ${QEN_MINGW_ARCH}-w64-mingw32)
+set(_triplet ${QEN_MINGW_TRIPLET})
 
 set(CMAKE_C_COMPILER ${_triplet}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_triplet}-g++-posix)

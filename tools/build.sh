@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds out of tree, in build/ beside the sources.
+# Configures and builds out of tree, in build/ beside the sources: the preset
+# "release" of CMakePresets.json. QEN_JOBS sets the compilers (all processors).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${QEN_CMAKE_ARGS:-}
-cmake --build "$here/build" -j "$(nproc)"
+cd "$here"
+cmake --preset release ${QEN_CMAKE_ARGS:-}
+cmake --build --preset release -j "${QEN_JOBS:-$(nproc)}"

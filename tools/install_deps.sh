@@ -9,6 +9,7 @@ packages=(
   libfbclient2 firebird3.0-server-core firebird-dev firebird3.0-utils
   zlib1g-dev libminizip-dev
   libboost-dev
+  librsvg2-bin
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
@@ -26,7 +27,8 @@ packages=(
 # NSIS for the installer, xdotool to find the window under Wine and xclip
 # to paste Vietnamese folder names into it; for Qt and the program
 # (tools/windows_qt.sh, tools/windows_program.sh) Qt's translation tools, and
-# for the window's tests a screenshot (xwd, ImageMagick's import).
+# for the window's tests a screenshot (xwd, ImageMagick's import); icotool (icoutils) for the
+# program's Windows icon. rsvg-convert (librsvg2-bin), in the list above, draws the icons from their SVG.
 windows=0
 if [ "${1:-}" = "--windows" ]; then
   windows=1
@@ -35,7 +37,7 @@ if [ "${1:-}" = "--windows" ]; then
     wine64 googletest locales
     libz-mingw-w64-dev binutils-source wine32:i386 python3
     dpkg-dev m4 ninja-build debian-archive-keyring nsis xdotool xclip
-    qt6-l10n-tools x11-apps imagemagick
+    qt6-l10n-tools x11-apps imagemagick icoutils
   )
 fi
 # --- end Windows ---

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole suite with a sanitizer into a build folder of its own and
-# runs it headless:
+# runs it headless (the presets asan and tsan of CMakePresets.json, which also
+# hold the sanitizers' options below):
 #   tools/sanitize.sh address   # AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
 #   tools/sanitize.sh thread    # ThreadSanitizer, in build-tsan/
 # Further arguments go to ctest (e.g. -R FaultLoop). QEN_JOBS sets the build's
@@ -18,31 +19,27 @@
 #   holds more read locks at once than it can follow, and so are thread
 #   leaks, as Firebird leaves threads of its plugins behind; it runs with address
 #   randomisation off, which its memory layout needs on kernels with many
-#   random bits.
+#   random bits;
+# - Firebird's SIGBUS on a lock file whose device is full is what the fault
+#   loop and the full-device tests wait for (the worker's death, reported in
+#   one line): AddressSanitizer's own handler would turn it into exit 1, so it
+#   is left to the system (handle_sigbus=0).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${QEN_JOBS:-6}
 kind=${1:-}
 case "$kind" in
-  address) flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-           dir="$here/build-asan" ;;
-  thread)  flags="-fsanitize=thread -fno-omit-frame-pointer"
-           dir="$here/build-tsan" ;;
+  address) preset=asan ;;
+  thread)  preset=tsan ;;
   *) echo "usage: $0 address|thread [ctest arguments]" >&2; exit 2 ;;
 esac
 shift
 
 "$here/tools/install_deps.sh"
-cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
-cmake --build "$dir" -j "$jobs"
+cd "$here"
+cmake --preset "$preset"
+cmake --build --preset "$preset" -j "$jobs"
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0:strict_string_checks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp:detect_deadlocks=0:report_thread_leaks=0:die_after_fork=0:halt_on_error=0:exitcode=66"
 run=()
 [ "$kind" = thread ] && run=(setarch "$(uname -m)" -R)
-cd "$dir"
-"${run[@]}" ctest --output-on-failure -j "$jobs" --timeout 3600 "$@"
+"${run[@]}" ctest --preset "$preset" -j "$jobs" "$@"

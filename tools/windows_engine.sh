@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the script engine library for Windows with mingw-w64, as
-# build-windows/x86_64/bin/IBEScript.dll and build-windows/i686/bin/IBEScript.dll,
-# with the engine's Windows tests, then checks both: the exports and calling
+# build-windows/x64/bin/IBEScript.dll and build-windows/x86/bin/IBEScript.dll
+# (the presets windows-x64 and windows-x86), with the engine's Windows tests,
+# then checks both: the exports and calling
 # convention of each library are read from the binaries, and the tests of each
 # run under Wine (wine64 and the 32-bit wine, in one prefix).
 #   tools/windows_engine.sh            build and check
@@ -9,22 +10,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
-
-build() { # arch, tests ON/OFF; up to $jobs compilers each
-    cmake -S "$here/engine/windows" -B "$out/$1" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$1.cmake" -DIBES_WINDOWS_TESTS="$2" >/dev/null
-    cmake --build "$out/$1" -j "$jobs"
-}
+. "$here/tools/mingw_tools.sh"
+engine_targets=(IBEScript engine_language_test engine_corpus_test engine_code_page_text_test engine_loader_test)
 
 # The exports are exactly the two plain names, the only imports the system's
 # own libraries; on 32-bit Windows each plain name leads to a stdcall function,
 # named by the compiler with the bytes of its arguments, which it removes
 # itself (ret 20, ret 8).
 check_library() { # arch
-    local arch=$1 dll="$out/$1/bin/IBEScript.dll" dump
-    dump=$("$arch-w64-mingw32-objdump" -p "$dll")
+    local arch=$1 dll triplet dump
+    dll="$(qen_tree "$1")/bin/IBEScript.dll"
+    triplet=$(qen_triplet "$arch")
+    dump=$("$triplet-objdump" -p "$dll")
     local exports imports
     exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk '/\[/ && NR > 1 {print $NF}' | sort | tr '\n' ' ')
     imports=$(awk '/DLL Name:/ {print tolower($3)}' <<<"$dump" | sort | tr '\n' ' ')
@@ -43,10 +40,10 @@ check_library() { # arch
             base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
             index=$(sed -n "s/^\s*\[ *\([0-9]*\)\] $fn\$/\1/p" <<<"$dump")
             rva=$(sed -n "s/^\s*\[ *$index\] +base\[ *[0-9]*\] \([0-9a-f]*\) Export RVA/\1/p" <<<"$dump")
-            symbol=$(i686-w64-mingw32-nm "$dll" | awk -v s="_${fn}@${bytes}" '$3 == s {print $1}')
+            symbol=$("$triplet-nm" "$dll" | awk -v s="_${fn}@${bytes}" '$3 == s {print $1}')
             [ -n "$rva" ] && [ -n "$symbol" ] && [ $((16#$symbol)) -eq $((16#$base + 16#$rva)) ] ||
                 { echo "i686: $fn is not exported as _${fn}@${bytes}" >&2; return 1; }
-            code=$(i686-w64-mingw32-objdump -d --disassemble="_${fn}@${bytes}" "$dll")
+            code=$("$triplet-objdump" -d --disassemble="_${fn}@${bytes}" "$dll")
             rets=$(grep -E '\sret' <<<"$code" | awk '{print $NF}' | sort -u | tr '\n' ' ')
             printf -v want 'ret $0x%x' "$bytes"
             [ "ret $rets" = "$want " ] ||
@@ -57,12 +54,12 @@ check_library() { # arch
 }
 
 "$here/tools/install_deps.sh" --windows
-# Both at once (a third less time than one after the other), each with its own
-# log, shown when its build fails.
+# Both at once (a third less time than one after the other), each with half
+# the compilers and its own log, shown when its build fails.
 mkdir -p "$out"
 declare -A pid
 for arch in x86_64 i686; do
-    build "$arch" ON >"$out/$arch.log" 2>&1 &
+    QEN_JOBS=$(( (${QEN_JOBS:-4} + 1) / 2 )) qen_build_tree "$arch" "${engine_targets[@]}" >"$out/$arch.log" 2>&1 &
     pid[$arch]=$!
 done
 failed=0
@@ -103,5 +100,5 @@ mkdir -p "$WINEPREFIX"
 "$wine_dir/wine64" wineboot -i >/dev/null 2>&1 </dev/null
 for arch in x86_64 i686; do
     echo "Tests of the $arch engine under Wine:"
-    (cd "$out/$arch" && ctest --output-on-failure --timeout 120)
+    (cd "$here" && ctest --preset "$(qen_preset "$arch")" -j 3 --timeout 120 -R '^engine_')
 done

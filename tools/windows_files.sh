@@ -1,32 +1,27 @@
 #!/usr/bin/env bash
 # Builds the layers without Qt or Firebird for Windows with mingw-w64 — the
 # platform layer, the package core over zlib and minizip, and the pack tool
-# qen10lic-pack.exe — for x86-64 and i686, into build-windows/files-<arch>, then
+# qen10lic-pack.exe — for x86-64 and i686 (the presets windows-x64 and
+# windows-x86, in build-windows/x64 and build-windows/x86), then
 # runs their tests under Wine: 64-bit programs with wine64, 32-bit ones with
 # Wine's 32-bit loader; the pack tool's packages, among them one of a sparse
 # file over 4 GiB, are read back by unzip here. The loader of libraries from
-# memory is tested with the script engine library of each architecture, which
-# tools/windows_engine.sh builds first (nothing to do when it is up to date).
+# memory is tested with the script engine library of each architecture, a
+# target of the same tree.
 #   tools/windows_files.sh            build and test
 #   tools/windows_files.sh --build    build only
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
 wine_dir=/usr/lib/wine
-
-build() { # arch, wine loader
-    cmake -S "$here/src/windows" -B "$out/files-$1" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$1.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR="$2" \
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-    cmake --build "$out/files-$1" -j "$jobs"
-}
+. "$here/tools/mingw_tools.sh"
+files_targets=(platform_test child_process_test child_helper memory_library_test memory_library_fixture
+    archive_core_test qen10lic_pack memory_library_bench)
+files_tests='^(platform_test|child_process_test|memory_library_test|archive_core_test|pack_tool)$'
 
 "$here/tools/install_deps.sh" --windows
-"$here/tools/windows_engine.sh" --build
-build x86_64 "$wine_dir/wine64"
-build i686 "$wine_dir/wine"
+qen_build_tree x86_64 "${files_targets[@]}"
+qen_build_tree i686 "${files_targets[@]}"
 [ "${1:-}" = "--build" ] && exit 0
 
 for loader in wine64 wine; do
@@ -61,5 +56,5 @@ timeout 60 "$wine_dir/wineserver64" -w
 [ -x "$here/build/tools/pack/qen10lic-pack" ] && export QEN_PACK_REFERENCE="$here/build/tools/pack/qen10lic-pack"
 for arch in x86_64 i686; do
     echo "--- $arch under Wine"
-    (cd "$out/files-$arch" && ctest --output-on-failure -j 3 --timeout 900)
+    (cd "$here" && ctest --preset "$(qen_preset "$arch")" -j 3 --timeout 900 -R "$files_tests")
 done

@@ -7,6 +7,8 @@
 #   tools/windows_firebird.sh          build unless cached; the last line is the kit's folder
 #   tools/windows_firebird.sh --into DIR   the same, then the kit copied into DIR
 #                                      (a program's gathered folder: fbclient.dll beside the .exe)
+#   tools/windows_firebird.sh --find   the cached kit's folder, or a failure when there is none
+# The cache is $QEN_KIT_CACHE, by default ${XDG_CACHE_HOME:-~/.cache}/qen10lic.
 # The kit: fbclient.dll, firebird.conf, firebird.msg, ib_util.dll, the ICU DLLs
 # (icuuc72, icuin72, icudt72), the mingw runtime DLLs they load,
 # plugins/engine12.dll, intl/fbintl.dll with intl/fbintl.conf, and the licences.
@@ -16,20 +18,23 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 recipe="$here/tools/windows_firebird"
 
-fb_package=firebird3.0=3.0.11.33637.ds4-2+deb12u1
-icu_package=icu=72.1-3+deb12u1
-tommath_package=libtommath=1.2.0-6+deb12u1
-fb_dir=firebird3.0-3.0.11.33637.ds4
-icu_dir=icu-72.1
-tommath_dir=libtommath-1.2.0
-icu_major=72
+# The upstream versions the recipe (patches, file lists) is made for; Debian's
+# revisions of each are taken as they come (the newest the archive has), and
+# the kit is named by what was built. Another upstream version stops the build.
+fb_version=3.0.11.33637
+icu_version=72.1
+tommath_version=1.2.0
+icu_major=${icu_version%%.*}
 
 jobs=${QEN_JOBS:-6}
 [ "$jobs" -gt 6 ] && jobs=6
 cxx=x86_64-w64-mingw32-g++-posix
 
 into=
-if [ "${1:-}" = "--into" ]; then
+find_only=0
+if [ "${1:-}" = "--find" ]; then
+    find_only=1
+elif [ "${1:-}" = "--into" ]; then
     into=${2:?"--into needs a folder"}
     [ -d "$into" ] || { echo "$into is no folder" >&2; exit 1; }
 fi
@@ -41,22 +46,28 @@ deliver() { # kit folder
     echo "$1"
 }
 
-"$here/tools/install_deps.sh" --windows >&2
-
-key=$( {
-    echo "$fb_package $icu_package $tommath_package"
+recipe_key=$( {
+    echo "firebird $fb_version icu $icu_version libtommath $tommath_version"
     "$cxx" --version | head -1
     cat "$recipe"/patches/*.patch "$recipe"/CMakeLists.txt "$recipe"/firebird.conf
+    cat "$here"/cmake/mingw-w64-x86_64.cmake "$here"/cmake/mingw-w64.cmake
     # The build steps below, not this header nor any comment.
     sed -n '/^# --- build ---/,$p' "$0" | grep -v '^ *#'
 } | sha256sum | cut -c1-12)
-cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/qen10lic
-kit="$cache_root/firebird-3.0.11-mingw-x86_64-$key"
-if [ -f "$kit/.complete" ]; then
+cache_root=${QEN_KIT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qen10lic}
+# firebird-<the three Debian versions built>-mingw-x86_64-<recipe>: the newest complete one.
+kit_glob="firebird-$fb_version[.+-]*_icu-$icu_version[+-]*_libtommath-$tommath_version[+-]*-mingw-x86_64-$recipe_key"
+cached=$(ls -td "$cache_root"/$kit_glob/.complete 2>/dev/null | head -1 || true)
+if [ -n "$cached" ]; then
     echo "Firebird for Windows: cached" >&2
-    deliver "$kit"
+    deliver "$(dirname "$cached")"
     exit 0
 fi
+if [ "$find_only" = 1 ]; then
+    echo "no Firebird $fb_version kit for Windows in $cache_root (recipe $recipe_key): run tools/windows_firebird.sh" >&2
+    exit 1
+fi
+"$here/tools/install_deps.sh" --windows >&2
 
 # The build's programs (Wine above all) write into a home of their own from
 # here on; the cache above is where the user keeps it. Outside the build
@@ -95,9 +106,33 @@ if [ ! -f "$sources/.fetched" ]; then
     rm -rf "$sources"
     mkdir -p "$sources"
     apt-get "${apt_options[@]}" -qq update
-    (cd "$sources" && apt-get "${apt_options[@]}" -qq source "$fb_package" "$icu_package" "$tommath_package" >/dev/null)
+    (cd "$sources" && apt-get "${apt_options[@]}" -qq source firebird3.0 icu libtommath >/dev/null)
     touch "$sources/.fetched"
 fi
+# The versions fetched, each of the upstream version the recipe is for.
+debian_version() { # source package
+    sed -n 's/^Version: //p' "$(ls "$sources/$1"_*.dsc | head -1)"
+}
+upstream() { # a Debian version's upstream part, without epoch, repack suffix and revision
+    local v=${1#*:}
+    v=${v%-*}
+    echo "${v%%[+~]*}"
+}
+fb_debian=$(debian_version firebird3.0)
+icu_debian=$(debian_version icu)
+tommath_debian=$(debian_version libtommath)
+for pair in "firebird3.0|$fb_debian|$fb_version" "icu|$icu_debian|$icu_version" "libtommath|$tommath_debian|$tommath_version"; do
+    IFS='|' read -r package got wanted <<<"$pair"
+    got_upstream=$(upstream "$got")
+    [ "$got_upstream" = "$wanted" ] || [ "${got_upstream%.ds*}" = "$wanted" ] ||
+        { echo "Debian's $package is now $got; the recipe is for $wanted (see README: a new upstream version)" >&2
+          rm -rf "$sources"; exit 1; }
+done
+fb_dir=$(basename "$(find "$sources" -mindepth 1 -maxdepth 1 -type d -name 'firebird3.0-*' | head -1)")
+icu_dir=icu-$icu_version
+tommath_dir=libtommath-$tommath_version
+kit="$cache_root/firebird-${fb_debian}_icu-${icu_debian}_libtommath-${tommath_debian}-mingw-x86_64-$recipe_key"
+echo "Firebird for Windows: building $fb_debian with ICU $icu_debian and libtommath $tommath_debian" >&2
 
 # A fresh copy of Firebird's tree with our patches, then what Debian's tree
 # lacks and the build generates: the parser, the interfaces, ids.h, the
@@ -159,7 +194,7 @@ unset FIREBIRD_LOCK
 step "building ICU"
 icu_src="$sources/$icu_dir/source"
 icu_common=(--disable-tests --disable-samples --disable-extras --disable-icuio --disable-layoutex)
-host_stamp="$work/icu-host/.built-${icu_package#*=}"
+host_stamp="$work/icu-host/.built-$icu_debian"
 if [ ! -f "$host_stamp" ]; then
     rm -rf "$work/icu-host"
     mkdir -p "$work/icu-host"

@@ -12,6 +12,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows/firebird-test"
 start=$SECONDS
+. "$here/tools/mingw_tools.sh"
+triplet=$(qen_triplet x86_64)
 
 kit=$("$here/tools/windows_firebird.sh" | tail -1)
 echo "kit: $kit ($((SECONDS - start)) s)"
@@ -20,7 +22,7 @@ echo "kit: $kit ($((SECONDS - start)) s)"
 system_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 imports_ok=1
 while IFS= read -r file; do
-    for dll in $(x86_64-w64-mingw32-objdump -p "$file" | awk '/DLL Name:/ {print $3}'); do
+    for dll in $("$triplet-objdump" -p "$file" | awk '/DLL Name:/ {print $3}'); do
         [ -n "$(find "$kit" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
         [ -n "$(find "$system_dlls" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
         echo "${file#"$kit"/} imports $dll, which is neither the kit's nor Windows'" >&2
@@ -29,9 +31,11 @@ while IFS= read -r file; do
 done < <(find "$kit" -name '*.dll')
 [ "$imports_ok" = 1 ] || exit 1
 
-cmake -S "$here/tests/firebird_windows" -B "$out/x86_64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$out/x86_64" >/dev/null
+# The Windows programs are targets of the preset windows-x64 (its Qt kit built first).
+"$here/tools/windows_qt.sh" >/dev/null
+qen_build_tree x86_64 firebird_kit_test engine_scripts_test IBEScript
+windows_bin="$(qen_tree x86_64)/bin"
+mkdir -p "$out"
 g++ -std=c++20 -O1 -Wall -Wextra -I"$here/engine" -o "$out/firebird_kit_test" \
     "$here/tests/firebird_windows/firebird_kit_test.cpp" -ldl
 sample_db="$here/build/tools/make_sample_db"
@@ -61,7 +65,7 @@ program="$run/Chương trình thử"
 data="$run/Kết quả đơn vị"
 mkdir -p "$program" "$data"
 cp -r "$kit"/. "$program/"
-cp "$out/x86_64/bin/firebird_kit_test.exe" "$out/x86_64/bin/engine_scripts_test.exe" "$out/x86_64/bin/IBEScript.dll" \
+cp "$windows_bin/firebird_kit_test.exe" "$windows_bin/engine_scripts_test.exe" "$windows_bin/IBEScript.dll" \
     "$program/"
 "$sample_db" --out "$data/ZAVEZO10.E" --units 30 --blob-bytes 100000 >/dev/null
 "$out/firebird_kit_test" list "$data/ZAVEZO10.E" | sed 's/^rows/master/' >"$run/linux-master.txt"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tests the Windows build of tools/windows_program.sh under wine64 on a virtual
-# screen: the window's tests (build-windows/program, CTest), then the gathered
+# screen: the window's tests (the preset windows-x64, CTest), then the gathered
 # folder copied to a folder with spaces and Vietnamese letters and
 # QuanLyLicense.exe started from elsewhere, its window looked up with xdotool
 # and photographed (build-windows/screenshots/). Everything Wine writes goes
@@ -8,25 +8,20 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
-build="$out/program"
 folder="$out/QuanLyLicense"
 shots="$out/screenshots"
-triplet=x86_64-w64-mingw32
 [ -x "$folder/QuanLyLicense.exe" ] || { echo "no $folder/QuanLyLicense.exe: run tools/windows_program.sh --build" >&2; exit 1; }
-qt=$("$here/tools/windows_qt.sh" | tail -1)
-runtime=$(dirname "$("$triplet-g++-posix" -print-file-name=libstdc++-6.dll)")
 
 . "$here/tools/wine_session.sh"
 qen_wine_session qen10lic-wine
 mkdir -p "$shots"
 
-# The tests find Qt's DLLs (and its plugins beside them) and the mingw runtime
-# through Wine's search path.
+# The window's tests: those of tests/windows, labelled "window"; they find
+# Qt's DLLs (with its plugins beside them) and the mingw runtime through
+# Wine's search path, in their environment (cmake/QenWindows.cmake).
 step=$SECONDS
-export WINEPATH="Z:${qt//\//\\}\\bin;Z:${runtime//\//\\};Z:\\usr\\$triplet\\lib"
-(cd "$build" && ctest --output-on-failure --timeout 600)
+(cd "$here" && ctest --preset windows-x64 --timeout 600 -L '^window$')
 echo "The window's tests under Wine: $((SECONDS - step)) s"
-unset WINEPATH
 
 # The gathered folder, copied where no build is, started from another folder.
 step=$SECONDS

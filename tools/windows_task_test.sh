@@ -19,7 +19,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/build-windows"
-triplet=x86_64-w64-mingw32
+. "$here/tools/mingw_tools.sh"
+triplet=$(qen_triplet x86_64)
 folder="$out/QuanLyLicense"
 [ -x "$folder/QuanLyLicense.exe" ] || { echo "no $folder/QuanLyLicense.exe: run tools/windows_program.sh --build" >&2; exit 1; }
 [ -f "$folder/fbclient.dll" ] || { echo "$folder holds no Firebird kit" >&2; exit 1; }

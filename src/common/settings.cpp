@@ -145,12 +145,15 @@ QString Settings::defaultPath()
 
 QString Settings::pathFor(const QString& executableFolder, const QString& machineFolder)
 {
-    // A folder that carries its own file is self-contained and keeps it; an
-    // installer puts the machine's file where every user's program reads it.
+    // The machine's file, which an installer keeps across installs, comes
+    // first; a folder copied whole carries its own beside the program.
     const QString beside = QDir::toNativeSeparators(executableFolder + QStringLiteral("/qen10lic.ini"));
-    if (machineFolder.isEmpty() || QFileInfo::exists(beside))
+    if (machineFolder.isEmpty())
         return beside;
-    return QDir::toNativeSeparators(machineFolder + QStringLiteral("/qen10lic/qen10lic.ini"));
+    const QString machine = QDir::toNativeSeparators(machineFolder + QStringLiteral("/qen10lic/qen10lic.ini"));
+    if (QFileInfo::exists(machine) || !QFileInfo::exists(beside))
+        return machine;
+    return beside;
 }
 
 QString Settings::pathFor(const QString& executableFolder)

@@ -6,7 +6,7 @@ namespace qen {
 
 // The program's settings file: "qen10lic.ini" beside the executable, or the
 // package's file under /etc for a program installed in /usr/bin; on Windows
-// the one beside the executable or %ProgramData%\qen10lic\qen10lic.ini.
+// %ProgramData%\qen10lic\qen10lic.ini or the one beside the executable.
 // Passwords read from it are never logged, shown or put into an error text.
 //
 // The file: "[Section]" lines, "Key=value" lines, and comment lines that begin
@@ -20,10 +20,10 @@ public:
     // The file for the running executable. On Windows: pathFor(its folder,
     // %ProgramData%).
     static QString defaultPath();
-    // Windows: "qen10lic.ini" beside the executable when there is one there
-    // (a folder copied whole), else "<machineFolder>\qen10lic\qen10lic.ini",
-    // where an installer puts it; beside the executable when machineFolder is
-    // empty. A missing file is then named as the one looked for last.
+    // Windows: "<machineFolder>\qen10lic\qen10lic.ini", where the installer
+    // keeps it, when it is there; else "qen10lic.ini" beside the executable
+    // when there is one (a folder copied whole); beside the executable when
+    // machineFolder is empty. With neither, the machine's file is named.
     static QString pathFor(const QString& executableFolder, const QString& machineFolder);
     // The file for an executable in that folder: below the same root as the
     // installed layout when the folder is the install's bin folder under some

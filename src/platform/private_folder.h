@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/own_folder.h"
+
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +17,17 @@ namespace qen::platform {
 // otherwise the error says which of these it is not, and nothing is changed.
 std::error_code usePrivateFolder(const std::string& path);
 
+// Whether folders of ours may be made in `base` so that nobody else can
+// rename them away or put a link in their place: a base of this user's or
+// the system's, which others cannot write to, or only as /tmp lets them
+// (sticky: nobody renames another's entries). Always on Windows, whose base
+// is the user's own profile.
+std::error_code safeBaseFolder(const OwnFolder& base);
+
+// Whether a folder of ours is closed to everyone else (POSIX: no group or
+// others' bits).
+std::error_code closedToOthers(const OwnFolder& folder);
+
 // Makes a new folder for this user alone, named `prefix` and a random ending,
 // and gives its path.
 std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path);
@@ -22,6 +35,11 @@ std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& p
 // Where such folders of this user's go: $XDG_RUNTIME_DIR, else /tmp; the
 // user's local application data on Windows. Empty when there is none.
 std::string privateFolderBase();
+
+// Where to try, in order: on POSIX $XDG_RUNTIME_DIR when set, then $TMPDIR or
+// /tmp (the runtime folder may name one that is gone or another user's, as
+// after su); on Windows the one base.
+std::vector<std::string> privateFolderBases();
 
 // What tells this user's folders from another's in a shared base: the user
 // id on POSIX; nothing on Windows, whose base is the user's own.
@@ -51,12 +69,5 @@ std::string thisProcessTag();
 // True when no process runs under the mark `tag` any more.
 bool processTagEnded(const std::string& tag);
 
-// The names of what `folder` holds, "." and ".." left out; none when it
-// cannot be read.
-std::vector<std::string> folderEntries(const std::string& folder);
-
-// Removes the files directly inside `path`, then the folder itself: a lock
-// folder holds no deeper ones.
-std::error_code removeFolderOfFiles(const std::string& path);
 
 } // namespace qen::platform

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,6 +57,27 @@ std::error_code usePrivateFolder(const std::string& path)
     return privateKind(opened);
 }
 
+std::error_code safeBaseFolder(const OwnFolder& base)
+{
+    struct stat st {};
+    if (::fstat(base.handle().fd(), &st) != 0)
+        return lastError();
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return std::make_error_code(std::errc::permission_denied);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+std::error_code closedToOthers(const OwnFolder& folder)
+{
+    struct stat st {};
+    if (::fstat(folder.handle().fd(), &st) != 0)
+        return lastError();
+    return (st.st_mode & (S_IRWXG | S_IRWXO)) != 0 ? std::make_error_code(std::errc::permission_denied)
+                                                   : std::error_code();
+}
+
 std::error_code makeFreshPrivateFolder(const std::string& prefix, std::string& path)
 {
     std::vector<char> name(prefix.begin(), prefix.end());
@@ -75,6 +95,19 @@ std::string privateFolderBase()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime && *runtime ? std::string(runtime) : std::string("/tmp");
+}
+
+std::vector<std::string> privateFolderBases()
+{
+    std::vector<std::string> bases;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime)
+        bases.emplace_back(runtime);
+    const char* tmp = std::getenv("TMPDIR");
+    bases.emplace_back(tmp && *tmp ? tmp : "/tmp");
+    if (bases.size() == 2 && bases[0] == bases[1])
+        bases.pop_back();
+    return bases;
 }
 
 std::string thisUserTag()
@@ -105,30 +138,6 @@ bool processTagEnded(const std::string& tag)
     if (tag.empty() || *end != '\0' || errno != 0 || pid <= 0)
         return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
-std::error_code removeFolderOfFiles(const std::string& path)
-{
-    for (const std::string& name : folderEntries(path))
-        ::unlink((path + '/' + name).c_str());
-    if (::rmdir(path.c_str()) != 0)
-        return lastError();
-    return {};
 }
 
 } // namespace qen::platform

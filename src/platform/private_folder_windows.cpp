@@ -6,6 +6,7 @@
 
 #include <random>
 
+
 namespace qen::platform {
 
 namespace {
@@ -31,6 +32,16 @@ std::error_code usePrivateFolder(const std::string& path)
         return std::make_error_code(std::errc::too_many_symbolic_link_levels);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::make_error_code(std::errc::not_a_directory);
+    return {};
+}
+
+std::error_code safeBaseFolder(const OwnFolder&)
+{
+    return {};
+}
+
+std::error_code closedToOthers(const OwnFolder&)
+{
     return {};
 }
 
@@ -60,6 +71,12 @@ std::string privateFolderBase()
     if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return {};
     return utf8Text(folder);
+}
+
+std::vector<std::string> privateFolderBases()
+{
+    const std::string base = privateFolderBase();
+    return base.empty() ? std::vector<std::string>() : std::vector<std::string>{base};
 }
 
 std::string thisUserTag()
@@ -93,31 +110,6 @@ bool processTagEnded(const std::string& tag)
     const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     ::CloseHandle(process);
     return ended;
-}
-
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found {};
-    HANDLE search = ::FindFirstFileW(wideText(folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const std::string name = utf8Text(found.cFileName);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return names;
-}
-
-std::error_code removeFolderOfFiles(const std::string& path)
-{
-    for (const std::string& name : folderEntries(path))
-        ::DeleteFileW(wideText(path + '\\' + name).c_str());
-    if (!::RemoveDirectoryW(wideText(path).c_str()))
-        return lastError();
-    return {};
 }
 
 } // namespace qen::platform

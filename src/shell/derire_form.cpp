@@ -24,7 +24,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
 
 namespace qen {
 
@@ -171,6 +174,7 @@ void TDERIREForm::commandDone(const Command& command, const CommandWorker::End& 
 void TDERIREForm::endCommand(QWidget* focus)
 {
     closeStops_ = false;
+    closeStopsAfterLimit_ = false;
     restoreFocus(focus);
     emit commandEnded();
     if (closeAsked_) {
@@ -257,10 +261,18 @@ void TDERIREForm::closeEvent(QCloseEvent* event)
         // Freeing the components now would pull the working copy away from the
         // work; a box here would stall it until answered.
         event->ignore();
-        if (!closeAsked_)
+        if (!closeAsked_) {
             log_.appendLine(closeStops_ ? QStringLiteral("Chương trình sẽ đóng khi các đơn vị đang làm xong; không "
                                                          "bắt đầu đơn vị nào nữa.")
                                         : QStringLiteral("Chương trình sẽ đóng khi việc đang làm xong."));
+            // A hung engine must not keep the program for good: once the
+            // limit has passed, the close is an Esc.
+            if (closeStopsAfterLimit_)
+                QTimer::singleShot(std::chrono::seconds(kWorkerQuietLimitSeconds), this, [this] {
+                    if (busy_ && closeAsked_)
+                        busy_->requestStop();
+                });
+        }
         closeAsked_ = true;
         if (closeStops_)
             busy_->requestStop();
@@ -328,7 +340,11 @@ TDERIREForm::Command TDERIREForm::createPackageCommand()
         settings_.connectionPassword(), nullptr, engine.get()});
     if (!command->release())
         return {};
-    return {[command, engine](WorkMonitor&) { return command->makePackage(); },
+    closeStopsAfterLimit_ = true;
+    return {[command, engine](WorkMonitor& monitor) {
+                command->watchedBy(&monitor);
+                return command->makePackage();
+            },
             {}};
 }
 

@@ -128,6 +128,7 @@ private:
     bool closeAsked_ = false;
     bool holdFocus_ = false;  // while a command runs: disabling a control leaves the focus on it
     bool closeStops_ = false; // the running command stops on a close, as on Esc (the batch)
+    bool closeStopsAfterLimit_ = false; // ... once the worker's limit has passed after the close ("4.")
     QueuedLog workLog_{this, log_};
     // Last: its thread ends before anything a job may hold goes.
     CommandWorker worker_{workLog_};

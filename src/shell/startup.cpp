@@ -2,6 +2,7 @@
 
 #include "shell/derire_form.h"
 #include "shell/error_box.h"
+#include "shell/program_icon.h"
 #include "shell/qt_catalogue.h"
 #include "common/errors.h"
 #include "vfs/script_library_provisioning.h"
@@ -43,6 +44,8 @@ int runProgram(StartupDialogs& dialogs)
 {
     // The desktop entry's name: the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("vn.qen10.qen10lic"));
+    // The window's icon where no desktop entry is read (X11 without one, Windows).
+    QApplication::setWindowIcon(programIcon());
     // Before the first box: its buttons are the toolkit's.
     installQtCatalogue();
     TerminationSignals endOnSignal;

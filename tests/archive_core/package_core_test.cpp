@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <limits>
 #include <vector>
 
 namespace qen {
@@ -167,7 +168,7 @@ TEST(PackageCore, EntryDatesClampToWhatDosDatesHold)
     const std::time_t midYear = 1718452800; // 2024-06-15 12:00 UTC
     const struct {
         const char* label;
-        std::time_t modified;
+        long long modified;
         std::vector<int> expected; // year, month from 0, day, hour, minute, second
     } cases[] = {
         {"within the range", midYear, localDate(midYear)},
@@ -176,11 +177,14 @@ TEST(PackageCore, EntryDatesClampToWhatDosDatesHold)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        // A 32-bit time_t (the 32-bit Windows build's) holds no date after 2038.
+        if (c.modified > std::numeric_limits<std::time_t>::max())
+            continue;
         ScratchFolder dir;
         const std::string source = dir.file("ZAVEZO10.E");
         test::writeBytes(source, "dữ liệu");
-        const std::filesystem::file_time_type when =
-            std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(c.modified));
+        const std::filesystem::file_time_type when = std::chrono::file_clock::from_sys(
+            std::chrono::system_clock::from_time_t(static_cast<std::time_t>(c.modified)));
         std::filesystem::last_write_time(utf8Path(source), when);
         const std::string package = dir.file("QEN10LIC.ZIP");
         writePackage(package, {{source, "ZAVEZO10.E"}}, false, 1, {});

@@ -1,4 +1,4 @@
-# The engine's tests for a Windows build (engine/windows): those that need no
+# The engine's tests for a Windows build (the presets windows-x64 and windows-x86): those that need no
 # Firebird, and the library as a Windows program loads it. Each runs as one
 # program, so Wine starts once per program.
 

@@ -9,15 +9,24 @@
 #include "tmpfs_mount.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <system_error>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,4 +216,201 @@ TEST(LockFolder, EachProcessTakesItsOwnAwayAndThoseOfEndedOnes)
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_TRUE(QFileInfo::exists(live));
     EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("p1-AbCdEf")});
+}
+
+namespace {
+
+struct Probe {
+    QString lock;
+    QStringList maps;
+    QString error;
+    QString output;
+};
+
+// The probe started as the program starts, with `env` over this process's.
+Probe runProbe(const QString& database, const std::map<QString, QString>& env)
+{
+    std::map<QString, QString> all = env;
+    all[QStringLiteral("FIREBIRD_LOCK")] = QString();
+    all[QStringLiteral("QEN10LIC_LOCK_PARENT")] = QString();
+    const Spawned run = spawnProgram(QStringLiteral(LOCK_FOLDER_PROBE), {database}, {{}, all});
+    Probe p;
+    p.output = QString::fromUtf8(run.output + run.errors);
+    for (const QString& line : QString::fromUtf8(run.output).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("LOCK ")))
+            p.lock = line.mid(5);
+        else if (line.startsWith(QStringLiteral("MAP ")))
+            p.maps << line.mid(4);
+        else if (line.startsWith(QStringLiteral("ERROR: ")))
+            p.error = line.mid(7);
+    }
+    return p;
+}
+
+QString userFolderName()
+{
+    return QStringLiteral("qen10lic-firebird-") + QString::number(::getuid());
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// The user's lock folder swapped for a link to another folder of the user's,
+// over and over while processes start: the engine's files never go there,
+// nothing there is touched, and every process opens its database.
+TEST(LockFolder, ASwapForALinkNeverSendsTheEngineElsewhere)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString base = tmp.filePath(QStringLiteral("base"));
+    const QString named = base + u'/' + userFolderName();
+    const QString target = tmp.filePath(QStringLiteral("đích"));
+    const QString link = base + QStringLiteral("/đổi");
+    for (const QString& folder : {base, named, target}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+    {
+        QFile note(target + QStringLiteral("/ghi chú"));
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+        note.write("của người dùng");
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    constexpr int kThreads = 4;
+    constexpr int kStartsEach = 100;
+    QStringList databases;
+    for (int t = 0; t < kThreads; ++t) {
+        databases << tmp.filePath(QStringLiteral("db%1/ZAVEZO10.E").arg(t));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(databases.back()).path()));
+        if (t == 0) {
+            ASSERT_NO_FATAL_FAILURE(makeSampleDb(databases.back(), 2));
+        } else {
+            ASSERT_TRUE(QFile::copy(databases.front(), databases.back()));
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(named), b = QFile::encodeName(link);
+        while (!stop)
+            if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    std::mutex lock;
+    QStringList failures;
+    int inNamed = 0, fresh = 0, elsewhere = 0;
+    std::vector<std::thread> starters;
+    for (int t = 0; t < kThreads; ++t)
+        starters.emplace_back([&, t] {
+            for (int i = 0; i < kStartsEach; ++i) {
+                const Probe p = runProbe(databases[t], {{QStringLiteral("XDG_RUNTIME_DIR"), base}});
+                const std::lock_guard guard(lock);
+                if (!p.error.isEmpty() || p.lock.isEmpty() || p.maps.isEmpty())
+                    failures << p.output;
+                if (p.lock.startsWith(named + QStringLiteral("/p")))
+                    ++inNamed;
+                else if (p.lock.startsWith(named + QStringLiteral("-p")))
+                    ++fresh;
+                for (const QString& map : p.maps)
+                    if (!map.startsWith(base + u'/'))
+                        ++elsewhere;
+            }
+        });
+    for (std::thread& s : starters)
+        s.join();
+    stop = true;
+    swapper.join();
+    if (QFileInfo(named).isSymLink())
+        ::renameat2(AT_FDCWD, QFile::encodeName(named).constData(), AT_FDCWD, QFile::encodeName(link).constData(),
+                    RENAME_EXCHANGE);
+
+    std::printf("swap loop: %d starts, %ld swaps; lock folder inside %s: %d, a fresh one beside it: %d; "
+                "lock files mapped outside the base: %d; entries in the link's target: %lld (before: 1)\n",
+                kThreads * kStartsEach, swaps.load(), qPrintable(userFolderName()), inNamed, fresh, elsewhere,
+                static_cast<long long>(entriesOf(target).size()));
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed, the first:\n" << failures.value(0).toStdString();
+    EXPECT_EQ(inNamed + fresh, kThreads * kStartsEach);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(entriesOf(target), QStringList{QStringLiteral("ghi chú")});
+    QFile note(target + QStringLiteral("/ghi chú"));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(note.readAll(), "của người dùng");
+    // Every process took its folders away, the fresh ones too.
+    EXPECT_EQ(entriesOf(base), (QStringList{userFolderName(), QStringLiteral("đổi")}));
+    EXPECT_TRUE(entriesOf(named).isEmpty()) << entriesOf(named).join(u' ').toStdString();
+}
+
+// A runtime folder that is gone, or another user's (as after su): the lock
+// folder is a private one under the temporary folder, never the engine's own
+// /tmp/firebird that every user of the machine shares.
+TEST(LockFolder, AnUnusableRuntimeFolderTakesAPrivateOneNeverTheSharedOne)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString database = tmp.filePath(QStringLiteral("db/ZAVEZO10.E"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).path()));
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(database, 2));
+    const QString temporary = tmp.filePath(QStringLiteral("tạm"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QString othersRuntime = tmp.filePath(QStringLiteral("run-user-1000"));
+    ASSERT_TRUE(QDir().mkpath(othersRuntime));
+    ::chmod(QFile::encodeName(othersRuntime).constData(), 0700);
+    const bool asRoot = ::geteuid() == 0 && ::chown(QFile::encodeName(othersRuntime).constData(), 65534, 65534) == 0;
+    for (const QString& runtime : {tmp.filePath(QStringLiteral("không có")), othersRuntime}) {
+        if (runtime == othersRuntime && !asRoot)
+            continue; // only root can give a folder to another user
+        SCOPED_TRACE(runtime.toStdString());
+        const Probe p = runProbe(database, {{QStringLiteral("XDG_RUNTIME_DIR"), runtime},
+                                            {QStringLiteral("TMPDIR"), temporary}});
+        EXPECT_TRUE(p.error.isEmpty()) << p.output.toStdString();
+        const QString expected = temporary + u'/' + userFolderName() + QStringLiteral("/p");
+        EXPECT_TRUE(p.lock.startsWith(expected)) << p.output.toStdString();
+        ASSERT_FALSE(p.maps.isEmpty()) << p.output.toStdString();
+        for (const QString& map : p.maps) {
+            EXPECT_TRUE(map.startsWith(expected)) << map.toStdString();
+            EXPECT_FALSE(map.startsWith(QStringLiteral("/tmp/firebird/"))) << map.toStdString();
+        }
+        EXPECT_TRUE(entriesOf(othersRuntime).isEmpty());
+    }
+}
+
+// No private folder anywhere (the runtime and temporary folders on a full
+// device): a message naming the folder and the reason, and the engine never
+// started; "2. Open" copies nothing.
+TEST(LockFolder, NoPrivateFolderAnywhereStartsNothing)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(source + QStringLiteral("/ZAVEZO10.E"), 2));
+    const QString full = tmp.filePath(QStringLiteral("đầy"));
+    TinyDevice device(full, 64, 1); // its root alone: no folder more
+    if (!device.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (not root): the full device is not tried";
+    const std::map<QString, QString> env{{QStringLiteral("XDG_RUNTIME_DIR"), full}, {QStringLiteral("TMPDIR"), full}};
+    const QString reason = full + u'/' + userFolderName() + QStringLiteral(": ")
+        + QString::fromStdString(std::generic_category().message(ENOSPC));
+
+    const Probe p = runProbe(source + QStringLiteral("/ZAVEZO10.E"), env);
+    EXPECT_TRUE(p.error.startsWith(QStringLiteral("Không có thư mục khóa riêng cho Firebird ("))) << p.output.toStdString();
+    EXPECT_TRUE(p.error.contains(reason)) << p.output.toStdString();
+    EXPECT_TRUE(p.maps.isEmpty()) << p.output.toStdString();
+
+    std::map<QString, QString> driverEnv = env;
+    driverEnv[QStringLiteral("FIREBIRD_LOCK")] = QString();
+    driverEnv[QStringLiteral("QEN10LIC_LOCK_PARENT")] = QString();
+    const Spawned open = spawnProgram(
+        QStringLiteral(FAULT_DRIVER),
+        {QStringLiteral("open"), source, tmp.filePath(QStringLiteral("kết quả")), QStringLiteral("1")},
+        {kTestPassword.toUtf8() + '\n', driverEnv});
+    const QString out = QString::fromUtf8(open.output);
+    EXPECT_TRUE(out.contains(QStringLiteral("ERROR: Không có thư mục khóa riêng cho Firebird"))) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("kết quả/ZAVEZO10.E"))));
 }

@@ -3,7 +3,8 @@
 // After the main window is up the probe reports it and closes it the way
 // QEN_PROBE_CLOSE says: "button" (the default) clicks "5. Thoát", "close"
 // closes the window as its caption button does. QEN_PROBE_SCREENSHOT=path
-// saves a picture of the window first; QEN_PROBE_LOCALE=1 prints the
+// saves a picture of the window first, QEN_PROBE_ICON=folder the window's
+// icon at each size it has (ICON line: the sizes); QEN_PROBE_LOCALE=1 prints the
 // character type the program and a child of it see, and ends.
 #include "shell/derire_form.h"
 #include "shell/runtime_folder.h"
@@ -13,10 +14,12 @@
 #include "ui_DERIRE.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef _WIN32
@@ -71,6 +74,21 @@ void reportAndClose()
     print("WINDOW", window->windowTitle(),
           (styled ? QStringLiteral("styled") : QStringLiteral("default look"))
               + (mirrored ? QStringLiteral("|mirrored") : QStringLiteral("|left to right")) + u'|' + cancel);
+
+    const QByteArray iconFolder = qgetenv("QEN_PROBE_ICON");
+    if (!iconFolder.isEmpty()) {
+        QStringList sizes;
+        const QIcon icon = window->windowIcon();
+        QList<QSize> available = icon.availableSizes();
+        std::sort(available.begin(), available.end(),
+                  [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+        for (const QSize& size : available) {
+            sizes << QString::number(size.width());
+            icon.pixmap(size).save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(iconFolder)).arg(size.width()),
+                                   "PNG");
+        }
+        print("ICON", QString(), sizes.join(u','));
+    }
 
     const QByteArray screenshot = qgetenv("QEN_PROBE_SCREENSHOT");
     if (!screenshot.isEmpty())

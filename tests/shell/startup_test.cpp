@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
 #include <QFontMetrics>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -185,6 +187,32 @@ TEST(StartupExits, ClosingTheWindowEndsTheProgram)
     const ProbeRun run = runProbe(QStringLiteral("shell_probe"), {{QStringLiteral("QEN_PROBE_CLOSE=close")}, {}, {}, {}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines.join(u'\n'), QStringLiteral("WINDOW|Quản lý license|styled|left to right|Hủy\nEXIT||0"));
+}
+
+// The window carries the program's own icon (resources/icons/qen10lic.svg) at
+// every size the build drew, not the toolkit's: X11 desktops without the
+// desktop entry, and Windows, show it.
+TEST(StartupIcon, TheWindowCarriesTheProgramsIconAtEverySizeDrawn)
+{
+    QTemporaryDir pictures;
+    ASSERT_TRUE(pictures.isValid());
+    const ProbeRun run = runProbe(QStringLiteral("shell_probe"),
+                                  {{QStringLiteral("QEN_PROBE_ICON=") + pictures.path()}, {}, {}, {}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines.filter(QRegularExpression(QStringLiteral("^ICON\\|"))),
+              QStringList{QStringLiteral("ICON||16,24,32,48,64,128,256")});
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QImage shown = QImage(QStringLiteral("%1/%2.png").arg(pictures.path()).arg(size))
+                                 .convertToFormat(QImage::Format_ARGB32);
+        // Through a pixmap's premultiplied pixels, as the window holds it.
+        const QImage drawn = QImage(QStringLiteral(QEN_PROGRAM_ICON_DIR "/qen10lic-%1.png").arg(size))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                 .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(drawn.isNull()) << size;
+        EXPECT_EQ(shown, drawn) << size;
+    }
+    // The drawing's dark tile, inside its rounded corner.
+    EXPECT_EQ(QImage(pictures.path() + QStringLiteral("/256.png")).pixelColor(30, 128), QColor(0x13, 0x25, 0x2b));
 }
 
 // The toolkit's own options would mirror the window, restyle it or retitle it.

@@ -72,15 +72,16 @@ TEST(WindowsPaths, ResultPathsUseBackslashesAndTheSourceFolderIsDQen10)
     EXPECT_EQ(qen::defaultSourceFolder(), QStringLiteral("D:\\QEN10"));
 }
 
-// Beside the executable when a file is there (a folder copied whole), else
-// where an installer puts it for every user of the machine.
-TEST(WindowsPaths, TheSettingsFileIsBesideTheExecutableOrUnderProgramData)
+// The machine's file, where the installer keeps it across installs, first;
+// else the one beside the executable (a folder copied whole).
+TEST(WindowsPaths, TheSettingsFileIsUnderProgramDataOrBesideTheExecutable)
 {
     QTemporaryDir programFolder;
     QTemporaryDir programData;
     const QString exe = QDir::toNativeSeparators(programFolder.path());
     const QString data = QDir::toNativeSeparators(programData.path());
-    EXPECT_EQ(qen::Settings::pathFor(exe, data), data + QStringLiteral("\\qen10lic\\qen10lic.ini"));
+    const QString machine = data + QStringLiteral("\\qen10lic\\qen10lic.ini");
+    EXPECT_EQ(qen::Settings::pathFor(exe, data), machine);
     EXPECT_EQ(qen::Settings::pathFor(exe, QString()), exe + QStringLiteral("\\qen10lic.ini"));
 
     QFile beside(exe + QStringLiteral("\\qen10lic.ini"));
@@ -88,7 +89,14 @@ TEST(WindowsPaths, TheSettingsFileIsBesideTheExecutableOrUnderProgramData)
     beside.close();
     EXPECT_EQ(qen::Settings::pathFor(exe, data), exe + QStringLiteral("\\qen10lic.ini"));
 
-    // A missing file is named as the one looked for last.
+    ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("qen10lic")));
+    QFile machineFile(machine);
+    ASSERT_TRUE(machineFile.open(QIODevice::WriteOnly));
+    machineFile.close();
+    EXPECT_EQ(qen::Settings::pathFor(exe, data), machine);
+    ASSERT_TRUE(machineFile.remove());
+
+    // With neither, the machine's file is named.
     try {
         qen::Settings(qen::Settings::pathFor(data, data)).check();
         FAIL() << "no error";

@@ -112,7 +112,7 @@ QString BatchPackageCommand::unitFolderName(std::int64_t tt)
 
 QString BatchPackageCommand::scratchFolder() const
 {
-    return c_.result.text() + u'/' + kScratchFolderName;
+    return scratch_.path();
 }
 
 // Beside the units' staging folders, named so that no TT can take it.
@@ -192,9 +192,10 @@ BatchPackageCommand::Outcome BatchPackageCommand::run()
     results_.assign(static_cast<size_t>(total), std::nullopt);
     const std::vector<int> todoRows = sortOut();
 
-    // What a killed run left: its scratch copy, and its units half-made in staging.
-    QDir(scratchFolder()).removeRecursively();
-    const auto dropScratch = qScopeGuard([&] { QDir(scratchFolder()).removeRecursively(); });
+    // What a killed run left: its scratch copy, and its units half-made in
+    // staging; never through a link put at its name.
+    scratch_.open(c_.result.text());
+    const auto dropScratch = qScopeGuard([&] { scratch_.drop(); });
     const unsigned rows = static_cast<unsigned>(std::max<size_t>(todoRows.size(), 1));
     out_.workers = c_.workers ? std::min(c_.workers, rows) : unitWorkerCount(rows);
     // The units keep the cores busy; a few units on many cores deflate on several.
@@ -311,12 +312,14 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
     for (int k : todoRows)
         job.group.push_back(c_.units[static_cast<size_t>(k)].tt);
     job.firstCopy = true;
+    const auto dropCopy = [this] { scratch_.remove(QStringLiteral("chung")); };
     try {
+        job.stagingIdentity = scratch_.makeStaging({QStringLiteral("chung")});
         bool stopped = false;
         const std::unique_ptr<UnitWorkerProcess> done = runAlone(job, stopped);
         const UnitWorkerProcess& worker = *done;
         if (stopped && !worker.made()) {
-            QDir(copy).removeRecursively();
+            dropCopy();
             return plain; // no unit is started
         }
         if (!worker.made())
@@ -331,7 +334,7 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
         if (notes.count("triggers")) {
             c_.log.appendLine(QStringLiteral("Bảng DMDV có trigger: mỗi đơn vị được làm từ file gốc, đúng như "
                                              "khi làm bằng tay (chậm hơn)."));
-            QDir(copy).removeRecursively();
+            dropCopy();
             return plain;
         }
     } catch (const Error& e) {
@@ -339,7 +342,7 @@ BatchPackageCommand::Source BatchPackageCommand::prepareSource(const std::vector
         c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao chung (%1); mỗi đơn vị được làm từ "
                                                     "file gốc.")
                                          .arg(e.text())));
-        QDir(copy).removeRecursively();
+        dropCopy();
         return plain;
     }
     return {copy, out_.scratchCopyBytes};
@@ -378,15 +381,17 @@ bool BatchPackageCommand::makeFirstUnit(int k, const Source& source, unsigned zi
 {
     const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
     const QString aside = firstUnitFolder();
-    const UnitJob job{tt,
-                      source.folderText,
-                      c_.source.text(),
-                      aside + u'/' + kScratchFolderName + u'/' + unitFolderName(tt),
-                      aside + u'/' + unitFolderName(tt),
-                      c_.connectionPassword,
-                      c_.scriptPassword,
-                      zipThreads};
+    UnitJob job{tt,
+                source.folderText,
+                c_.source.text(),
+                aside + u'/' + kScratchFolderName + u'/' + unitFolderName(tt),
+                aside + u'/' + unitFolderName(tt),
+                c_.connectionPassword,
+                c_.scriptPassword,
+                zipThreads};
     try {
+        job.stagingIdentity =
+            scratch_.makeStaging({QStringLiteral("dau"), kScratchFolderName, unitFolderName(tt)});
         bool stopped = false;
         const std::unique_ptr<UnitWorkerProcess> worker = runAlone(job, stopped);
         if (stopped && !worker->made())
@@ -412,7 +417,7 @@ void BatchPackageCommand::placeFirstUnit(int k)
     } catch (const Error& e) {
         results_[static_cast<size_t>(k)] = Result{false, e.text()};
     }
-    QDir(firstUnitFolder()).removeRecursively();
+    scratch_.remove(QStringLiteral("dau"));
     reportInOrder();
 }
 
@@ -568,23 +573,21 @@ UnitJob BatchPackageCommand::groupJob(const Group& group, const Source& source, 
             c_.connectionPassword, c_.scriptPassword, zipThreads, group.tts};
 }
 
-namespace {
-
-// Made by the batch, so that the folder it becomes is known for the batch's own.
-std::optional<platform::FileIdentity> stagingFor(const UnitJob& job)
+// Made by the batch, so that the folder it becomes is known for the batch's
+// own, and the worker uses no other.
+std::optional<platform::FileIdentity> BatchPackageCommand::stagingFor(UnitJob& job)
 {
-    if (!QDir().mkpath(job.stagingFolder))
-        return std::nullopt;
-    return platform::fileIdentity(QFile::encodeName(job.stagingFolder).toStdString());
+    job.stagingIdentity = scratch_.makeStaging({QFileInfo(job.stagingFolder).fileName()});
+    platform::FileIdentity id;
+    BatchScratch::identityFromText(job.stagingIdentity, id);
+    return id;
 }
-
-} // namespace
 
 void BatchPackageCommand::start(int k, const QString& sourceFolder, unsigned zipThreads, std::vector<Running>& running)
 {
-    const UnitJob job = unitJob(k, sourceFolder, zipThreads);
-    const std::optional<platform::FileIdentity> staging = stagingFor(job);
+    UnitJob job = unitJob(k, sourceFolder, zipThreads);
     try {
+        const std::optional<platform::FileIdentity> staging = stagingFor(job);
         running.push_back({k, -1, staging,
                            std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job),
                                                                UnitWorkerProcess::Jobs::Many)});
@@ -599,9 +602,10 @@ void BatchPackageCommand::startGroup(int g, std::vector<Group>& groups, const So
     Group& group = groups[static_cast<size_t>(g)];
     group.state = Group::State::Making;
     try {
+        UnitJob job = groupJob(group, source, zipThreads);
+        stagingFor(job);
         running.push_back({-1, g, std::nullopt,
-                           std::make_unique<UnitWorkerProcess>(c_.workerProgram,
-                                                               encodeUnitJob(groupJob(group, source, zipThreads)),
+                           std::make_unique<UnitWorkerProcess>(c_.workerProgram, encodeUnitJob(job),
                                                                UnitWorkerProcess::Jobs::Many)});
     } catch (const Error&) {
         group.state = Group::State::Failed;
@@ -618,12 +622,25 @@ void BatchPackageCommand::handOn(Running& worker, const NextJob& job, std::vecto
     worker.group = job.group;
     worker.staging.reset();
     UnitJob next;
-    if (job.group >= 0) {
-        groups[static_cast<size_t>(job.group)].state = Group::State::Making;
-        next = groupJob(groups[static_cast<size_t>(job.group)], source, zipThreads);
-    } else {
-        next = unitJob(job.k, job.from, zipThreads);
-        worker.staging = stagingFor(next);
+    try {
+        if (job.group >= 0) {
+            groups[static_cast<size_t>(job.group)].state = Group::State::Making;
+            next = groupJob(groups[static_cast<size_t>(job.group)], source, zipThreads);
+            stagingFor(next);
+        } else {
+            next = unitJob(job.k, job.from, zipThreads);
+            worker.staging = stagingFor(next);
+        }
+    } catch (const Error& e) {
+        // No folder for it: the worker ends, and so does this job.
+        if (job.group >= 0)
+            groups[static_cast<size_t>(job.group)].state = Group::State::Failed;
+        else
+            finish(job.k, {false, e.text()});
+        worker.k = -1;
+        worker.group = -1;
+        worker.process->endJobs();
+        return;
     }
     worker.process->sendNext(encodeUnitJob(next));
 }
@@ -653,7 +670,7 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
             group.state = p.made() ? Group::State::Ready : Group::State::Failed;
             if (!p.made()) {
                 // Slower, not worse: its units start from the scratch copy.
-                QDir(group.folder).removeRecursively();
+                scratch_.remove(QFileInfo(group.folder).fileName());
                 c_.log.appendLine(oneLogLine(QStringLiteral("Không chuẩn bị được bản sao cho nhóm %1 (%2); các đơn vị "
                                                             "của nhóm được làm từ bản sao chung.")
                                                  .arg(it->group + 1)
@@ -664,7 +681,7 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
             if (!p.made() && !p.failedInForm() && it->staging)
                 takeBackMadeFolder(unitFolder(tt), *it->staging);
             if (it->stopped && !p.made())
-                discardUnit(scratchFolder() + u'/' + unitFolderName(tt)); // not done: no line of its own
+                scratch_.remove(unitFolderName(tt)); // not done: no line of its own
             else
                 finish(it->k, {p.made(), p.made() ? QString() : p.why()});
         }
@@ -678,8 +695,8 @@ void BatchPackageCommand::waitForWorkers(std::vector<Running>& running, std::vec
 // stays, and so does a folder that was there already.
 void BatchPackageCommand::takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging)
 {
-    const auto now = platform::fileIdentity(QFile::encodeName(folder).toStdString());
-    if (!now || !(*now == staging))
+    platform::OwnFolder now;
+    if (platform::openOwnFolder(QFile::encodeName(folder).toStdString(), now) || !(now.identity() == staging))
         return;
     for (const QString& name : {kPackageFileName, kDatabaseFileName})
         QFile::remove(folder + u'/' + name);
@@ -692,7 +709,7 @@ void BatchPackageCommand::finish(int k, Result r)
 {
     const std::int64_t tt = c_.units[static_cast<size_t>(k)].tt;
     if (!r.made)
-        discardUnit(scratchFolder() + u'/' + unitFolderName(tt));
+        scratch_.remove(unitFolderName(tt));
     results_[static_cast<size_t>(k)] = std::move(r);
 }
 

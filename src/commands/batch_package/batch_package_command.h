@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/batch_package/batch_scratch.h"
+#include "commands/batch_package/unit_worker_process.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
 #include "common/step_clock.h"
@@ -69,7 +71,7 @@ public:
         QString scriptPassword = {};
         unsigned workers = 0; // side by side; 0: as many as the machine holds (unitWorkerCount)
         // A worker silent this long is taken for hung, stopped, and its unit failed.
-        int quietLimitSeconds = 300;
+        int quietLimitSeconds = kWorkerQuietLimitSeconds;
         // Group copies are made when the scratch copy is larger than this;
         // below -1 (the default): kGroupCopiesAboveBytes.
         std::int64_t groupAboveBytes = -1;
@@ -151,6 +153,7 @@ private:
                     std::vector<Running>& running);
     void waitForWorkers(std::vector<Running>& running, std::vector<Group>& groups);
     void finish(int k, Result r);
+    std::optional<platform::FileIdentity> stagingFor(UnitJob& job);
     static void takeBackMadeFolder(const QString& folder, const platform::FileIdentity& staging);
     void reportInOrder(int upTo = -1);
     void sayHowLong();
@@ -162,6 +165,7 @@ private:
     QString unitFolder(std::int64_t tt) const;
 
     Context c_;
+    BatchScratch scratch_;
     // The run's state: what is skipped, each unit's result once over, how
     // many lines are out, the counts so far.
     std::unordered_set<std::int64_t> skipped_;

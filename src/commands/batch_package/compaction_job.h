@@ -14,6 +14,8 @@ struct CompactionJob {
     QString working;
     QString backup;
     QString restored;
+    QString sourceFolder; // the master's: never reached
+    QString resultFolder; // the three files lie directly in it
     QString connectionPassword;
     QString scriptPassword;
 };
@@ -28,5 +30,13 @@ QByteArray encodeCompactionJob(const CompactionJob& job);
 // restore target by their names, side by side in one folder: the engine
 // writes the last two, and may write nothing else.
 CompactionJob decodeCompactionJob(JobFields fields);
+
+// Throws qen::Error, before any file is touched, unless the job's three files
+// lie directly in its result folder, that folder is not the source folder
+// (through links and ".." too) and the working copy is not the master; and
+// unless the backup and the restore target are not there yet: a file of that
+// name that the command did not leave for the engine is the operator's, and
+// is never overwritten.
+void requireCompactionJobPaths(const CompactionJob& job);
 
 } // namespace qen

@@ -5,6 +5,7 @@
 #include "common/read_only_mark.h"
 #include "common/result_path.h"
 #include "platform/file_system.h"
+#include "platform/own_folder.h"
 #include "platform/system_error_text.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ void placeUnit(const QString& staging, const QString& unitFolder)
 
 void discardUnit(const QString& staging)
 {
-    QDir(staging).removeRecursively();
+    platform::removeOwnFolder(native(staging));
 }
 
 } // namespace qen

@@ -1,5 +1,7 @@
 #include "commands/batch_package/unit_job.h"
 
+#include "commands/batch_package/batch_scratch.h"
+
 #include "common/errors.h"
 #include "common/job_text.h"
 #include "common/result_path.h"
@@ -72,6 +74,7 @@ QByteArray encodeUnitJob(const UnitJob& job)
                                            {"zip-threads", QString::number(job.zipThreads)},
                                            {"group", numbers(job.group)},
                                            {"first-copy", job.firstCopy ? QStringLiteral("1") : QStringLiteral("0")},
+                                           {"staging-id", job.stagingIdentity},
                                        });
 }
 
@@ -90,7 +93,11 @@ UnitJob decodeUnitJob(JobFields fields)
     job.zipThreads = static_cast<unsigned>(fields.takeInteger("zip-threads", 1, kMostZipThreads));
     job.group = fields.takeIntegers("group");
     job.firstCopy = fields.takeFlag("first-copy");
+    job.stagingIdentity = fields.take("staging-id");
     fields.requireAllTaken();
+    platform::FileIdentity id;
+    if (!job.stagingIdentity.isEmpty() && !BatchScratch::identityFromText(job.stagingIdentity, id))
+        throw Error(badJobText(QStringLiteral("staging-id không đúng dạng")));
     return job;
 }
 

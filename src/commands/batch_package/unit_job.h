@@ -31,6 +31,10 @@ struct UnitJob {
     // The batch's first copy, from the master: when DMDV has triggers of its
     // own, it is left uncut, and the answer notes "triggers".
     bool firstCopy = false;
+    // The staging folder's identity as the batch made it (BatchScratch): the
+    // worker uses that very folder or none. Empty: the worker makes the folder
+    // itself, and refuses one that is there.
+    QString stagingIdentity = {};
 };
 
 // The kind on a unit job's first line (common/job_text.h).

@@ -12,6 +12,11 @@
 
 namespace qen {
 
+// A worker that says nothing for this long is taken for hung and ended: the
+// engine tells it of its progress every few seconds at most, and a sound
+// worker on a loaded machine was seen quiet for over 4 s.
+inline constexpr int kWorkerQuietLimitSeconds = 300;
+
 // One running worker, its job sent, its answer read as it comes. Nothing
 // blocks: waitForWorkerProcesses waits on many and lets each take what came
 // (pump).

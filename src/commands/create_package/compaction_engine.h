@@ -20,6 +20,11 @@ public:
         QString working;  // what is backed up
         QString backup;   // the backup it writes
         QString restored; // where the restore writes; the check opens it
+        // The folders of the command, for an engine in another process to
+        // check the files against: the master's, and the result folder the
+        // three files must lie in.
+        QString sourceFolder = {};
+        QString resultFolder = {};
     };
     enum class Step { BackUp, Restore, Check };
     struct Result {
@@ -28,6 +33,9 @@ public:
         // Not done: why, when more is known than the engine's own lines in
         // the log (the check's error, an engine that died).
         QString why;
+        // Not done because a stop was asked for (Esc): the step's files are
+        // taken back as after a failure, and the log says only that.
+        bool stopped = false;
     };
 
     virtual ~CompactionEngine() = default;

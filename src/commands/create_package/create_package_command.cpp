@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/own_files.h"
 #include "platform/device_space.h"
+#include "common/made_files.h"
 #include "platform/file_system.h"
 #include "platform/no_replace_copy.h"
 #include "platform/private_folder.h"
@@ -204,7 +205,16 @@ CommandOutcome CreatePackageCommand::makePackage()
     outcome_ = CommandOutcome::nothing();
     backup_ = c_.result.file(kBackupFileName);
     restored_ = c_.result.file(kRestoreTargetName);
-    removeLeftovers();
+    if (!removeLeftovers())
+        return outcome_;
+    // Recorded as this run's while it runs: a kill leaves the record for the next.
+    std::optional<MadeFilesRecord> made;
+    try {
+        made.emplace(c_.result.text(), MadeFilesRecord::recordedNames());
+    } catch (const Error& e) {
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(e.text(), working_));
+        throw;
+    }
     restoreAsideWhereModesAreRefused();
     const auto asideGoes = qScopeGuard([this] { dropAside(); });
     if (!compact())
@@ -317,25 +327,29 @@ T CreatePackageCommand::waitFor(std::future<T>& work)
     return work.get();
 }
 
-// What a killed run left. Neither is ever the only copy of the data: the
-// working copy stays until a restored copy has replaced it, and a package is
-// only half one until it has its name.
-// A file that cannot go (another program holds it) would stop the engine
-// with words that hide why: the run stops here with the system's. Anything
-// else in such a place is not ours, and the engine's own words name it.
-void CreatePackageCommand::removeLeftovers()
+// What a killed run left, as it recorded it. None is ever the only copy of
+// the data: the working copy stays until a restored copy has replaced it, and
+// a package is only half one until it has its name. A recorded file that
+// cannot go (another program holds it) would stop the engine with words that
+// hide why: the run stops here with the system's. A file of those names that
+// no run recorded is the operator's: it is neither removed nor written over,
+// and nothing starts (false, the log saying so).
+bool CreatePackageCommand::removeLeftovers()
 {
-    for (const QString& file : {c_.result.file(kPartialPackageName), restored_, backup_}) {
-        if (platform::pathKind(file.toStdString()) != platform::PathKind::Regular) {
-            QFile::remove(file);
-            continue;
-        }
-        if (const std::error_code error = removeOwnFile(file)) {
-            notMade(QStringLiteral("không xóa được file %1 còn lại từ lần trước: %2. Dữ liệu vẫn nằm nguyên trong %3")
-                        .arg(file, failureWords(error), working_));
-            throw Error(QStringLiteral("Không xóa được file %1: %2").arg(file, failureWords(error)));
+    if (const QString failed = MadeFilesRecord::removeLeftovers(c_.result.text()); !failed.isEmpty()) {
+        notMade(QStringLiteral("%1. Dữ liệu vẫn nằm nguyên trong %2").arg(failed, working_));
+        throw Error(failed);
+    }
+    for (const QString& name : MadeFilesRecord::recordedNames()) {
+        const QString path = c_.result.file(name);
+        if (exists(path) || QFileInfo(path).isSymLink()) {
+            notMade(QStringLiteral("file %1 đã có mà không phải do chương trình tạo nên chương trình không ghi đè "
+                                   "nó: hãy chuyển nó đi rồi chạy lại. Dữ liệu vẫn nằm nguyên trong %2")
+                        .arg(path, working_));
+            return false;
         }
     }
+    return true;
 }
 
 // FAT and exFAT keep no permission bits, and the kernel refuses the engine's
@@ -424,7 +438,7 @@ bool CreatePackageCommand::compact()
     const CompactionEngine::Result result = [&] {
         const auto forget = qScopeGuard([&] { engine.onStep({}); }); // it outlives this call
         const Phase timed(c_.phases, "engine, all steps");
-        return engine.compact({working_, backup_, restored_}, log_, &monitor);
+        return engine.compact({working_, backup_, restored_, c_.source.text(), c_.result.text()}, log_, &monitor);
     }();
     if (stepPhase_ && c_.phases)
         c_.phases(stepPhase_, false);
@@ -437,13 +451,22 @@ bool CreatePackageCommand::compact()
     const QString full = result.failedAt == Step::BackUp  ? deviceFullNote(backup_)
                        : result.failedAt == Step::Restore ? deviceFullNote(restored_)
                                                           : QString();
-    if (!result.why.isEmpty() && result.failedAt != Step::Check)
+    if (!result.why.isEmpty() && result.failedAt != Step::Check && !result.stopped)
         log_.appendLine(QStringLiteral("Lỗi: ") + oneLogLine(result.why)
                         + (full.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(full)));
-    else if (!full.isEmpty())
+    else if (!full.isEmpty() && !result.stopped)
         log_.appendLine(QStringLiteral("Lỗi: ") + full);
     const QString because = full.isEmpty() ? QString() : QStringLiteral(" vì ") + full;
     removeStalePackage();
+    if (result.stopped) {
+        // Nothing of the stopped run is worth keeping: the working copy is as it was.
+        if (exists(backup_))
+            QFile::remove(backup_);
+        if (exists(restored_))
+            QFile::remove(restored_);
+        notMade(QStringLiteral("đã dừng theo yêu cầu. Dữ liệu vẫn nằm nguyên trong %1").arg(working_));
+        return false;
+    }
     switch (result.failedAt) {
     case Step::BackUp:
         if (exists(backup_))

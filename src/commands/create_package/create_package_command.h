@@ -71,10 +71,13 @@ public:
     // Made, or Failed with the log's last line when a script failed or the
     // working copy could not be replaced; throws qen::Error for what the
     // error box shows, after the log's line saying no package was made.
+    // The monitor the rest of the command reports to and takes its stop from
+    // (Esc: the engine's worker is ended, the working copy kept as it was).
+    void watchedBy(WorkMonitor* monitor) { c_.monitor = monitor; }
     CommandOutcome makePackage();
 
 private:
-    void removeLeftovers();
+    bool removeLeftovers();
     void restoreAsideWhereModesAreRefused();
     void bringRestoredOver();
     void dropAside();

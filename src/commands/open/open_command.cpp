@@ -1,5 +1,7 @@
 #include "commands/open/open_command.h"
 
+#include "common/made_files.h"
+
 #include "data/client_library.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -117,6 +119,11 @@ CommandOutcome OpenJob::prepare(TConnection& connection, TUnitDataSet& units, co
         if (claim_)
             claim_->claim(ResultFolder(resultFolder_));
     }
+
+    // What a killed "4. Tạo file" recorded as its own goes, and nothing else;
+    // one held by another program is said, and waits for the next run.
+    if (const QString failed = MadeFilesRecord::removeLeftovers(resultFolder_); !failed.isEmpty() && log)
+        log->appendLine(QStringLiteral("Lỗi: ") + failed);
 
     if (copy_) {
         if (log) {

@@ -26,7 +26,12 @@ FolderEdit::FolderEdit(QWidget* parent)
     edit_->setObjectName(QStringLiteral("edit"));
     edit_->installEventFilter(this);
     button_->setObjectName(QStringLiteral("folderButton"));
-    button_->setIcon(QIcon(QStringLiteral(":/images/folder-open.png")));
+    // Both drawings, whatever the screen's scale at start: a window moved to
+    // a screen at 200 % takes the 32 px one rather than the 16 px enlarged.
+    QIcon folderPicture;
+    folderPicture.addFile(QStringLiteral(":/images/folder-open.png"), QSize(16, 16));
+    folderPicture.addFile(QStringLiteral(":/images/folder-open@2x.png"), QSize(32, 32));
+    button_->setIcon(folderPicture);
     button_->setIconSize(QSize(16, 16));
     button_->setFixedWidth(kButtonWidth);
     button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

@@ -6,6 +6,7 @@
 #include "data/dataset.h"
 #include "common/errors.h"
 #include "bridge/ibescript_component.h"
+#include "common/log_line.h"
 #include "common/log_sink.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
@@ -13,6 +14,7 @@
 #include "commands/prune/prune_commands.h"
 #include "sample_db.h"
 #include "data/transaction.h"
+#include "commands/batch_package/compaction_job.h"
 #include "commands/batch_package/unit_job.h"
 #include "common/job_text.h"
 #include "commands/batch_package/unit_maker.h"
@@ -25,6 +27,7 @@
 #include "tmpfs_mount.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -1091,3 +1094,238 @@ TEST_F(BatchPackageTest, TheWorkerRefusesBeforeTouchingAFile)
 }
 
 } // namespace
+
+namespace {
+
+// Every name below `folder` with its bytes, links not followed.
+std::map<QString, QByteArray> treeOf(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile f(info.filePath());
+        out[info.filePath()] = info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                               : info.isDir()   ? QByteArray("/")
+                               : f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                             : QByteArray("?");
+    }
+    return out;
+}
+
+// An operator's folder, of the kind a link may lead to: notes, a package, a
+// unit's folder, a folder named like a staging folder.
+QString operatorsFolder(const QString& at)
+{
+    for (const char* name : {"/ghi chú.txt", "/QEN10LIC.ZIP", "/5/ZAVEZO10.E", "/7/ghi chú", "/chung/x"}) {
+        const QString path = at + QString::fromUtf8(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("của người dùng: ") + name);
+    }
+    return at;
+}
+
+} // namespace
+
+// A link where the batch expects its own folder is left as it is, and so is
+// all it leads to, whether it is there before the batch or put there while
+// it runs: the batch works and removes through the folders it made.
+TEST_F(BatchPackageTest, NothingIsRemovedThroughALink)
+{
+    const QString target = operatorsFolder(tmp.path() + QStringLiteral("/của người dùng"));
+    const auto before = treeOf(target);
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    const struct {
+        const char* name;
+        bool linkBefore;                 // at the scratch folder's name, before the batch
+        std::function<void()> meanwhile; // once the first unit's line is out
+        int made;
+        QString link; // where the link is at the end: one inside the scratch folder goes with it, as a link
+        std::function<void()> before = {}; // sets the scene before the batch
+    } cases[] = {
+        {"a killed run's scratch folder holding links at the names of the batch's folders", false, nullptr, 3, QString(),
+         [&] {
+             QDir().mkpath(scratch);
+             for (const char* name : {"/chung", "/dau", "/nhom-1", "/5", "/7"})
+                 QFile::link(target, scratch + QString::fromLatin1(name));
+             QFile::link(target + QStringLiteral("/ghi chú.txt"), scratch + QStringLiteral("/ghi chú"));
+         }},
+        {"a link at the scratch folder before the batch", true, nullptr, 0, scratch},
+        {"the scratch folder swapped for a link during the batch", false,
+         [&] {
+             QDir().rename(scratch, result + QStringLiteral("/tạm đã chuyển"));
+             QFile::link(target, scratch);
+         },
+         1, scratch},
+        {"a link at a unit's staging folder during the batch", false, [&] { QFile::link(target, scratch + "/5"); }, 2, QString()},
+        {"a link at a unit's staging folder to a folder of that name", false,
+         [&] { QFile::link(target + "/5", scratch + "/5"); }, 2, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(result).removeRecursively();
+        log.lines.clear();
+        ASSERT_TRUE(QDir().mkpath(result));
+        if (c.linkBefore) {
+            ASSERT_TRUE(QFile::link(target, scratch));
+        }
+        if (c.before)
+            c.before();
+        bool done = false;
+        log.onLine = [&](const QString& line) {
+            if (c.meanwhile && !done && line.startsWith(QStringLiteral("[1/3] TT 2: "))) {
+                done = true;
+                c.meanwhile();
+            }
+        };
+        qen::BatchPackageCommand::Outcome out;
+        if (c.linkBefore) {
+            try {
+                runBatch({{2}, {5}, {7}}, 1);
+                ADD_FAILURE() << "the batch ran through a link";
+            } catch (const qen::Error& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("là một liên kết"))) << e.text().toStdString();
+                EXPECT_FALSE(e.text().contains(u'\n'));
+            }
+        } else {
+            out = runBatch({{2}, {5}, {7}}, 1);
+            EXPECT_EQ(done, c.meanwhile != nullptr);
+            EXPECT_EQ(out.made, c.made) << log.lines.join('\n').toStdString();
+            EXPECT_EQ(out.made + out.failed, 3) << log.lines.join('\n').toStdString();
+        }
+        log.onLine = nullptr;
+        EXPECT_EQ(treeOf(target), before) << log.lines.join('\n').toStdString();
+        if (!c.link.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(c.link).isSymLink()) << "the link itself stays";
+        }
+    }
+}
+
+// Jobs the worker must refuse, each with a clear line and nothing touched: a
+// compaction naming the master, the source folder or files outside the
+// result folder, or writing over an operator's files; a unit whose staging
+// folder is not the very one the batch made.
+TEST_F(BatchPackageTest, TheWorkerRefusesJobsItShouldNotDo)
+{
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    const QString scratch = result + QStringLiteral("/.qen10lic-tam");
+    const QString elsewhere = tmp.path() + QStringLiteral("/nơi khác");
+    const QString sourceLink = tmp.path() + QStringLiteral("/liên kết tới gốc");
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::copy(master, result + QStringLiteral("/ZAVEZO10.E")));
+    ASSERT_TRUE(QFile::copy(master, elsewhere + QStringLiteral("/ZAVEZO10.E")));
+    ASSERT_TRUE(QFile::link(source, sourceLink));
+    operatorsFolder(tmp.path() + QStringLiteral("/của người dùng"));
+    const auto compaction = [&](const QString& folder, const QString& resultFolder) {
+        return qen::encodeCompactionJob({folder + QStringLiteral("/ZAVEZO10.E"), folder + QStringLiteral("/ZAVEZO.BK"),
+                                         folder + QStringLiteral("/ZAVEZO10.E.new"), source, resultFolder, kPassword,
+                                         kPassword});
+    };
+    const auto unit = [&](const QString& stagingIdentity) {
+        qen::UnitJob job{5, source, source, scratch + QStringLiteral("/5"), unitFolder(5), kPassword, kPassword, 1};
+        job.stagingIdentity = stagingIdentity;
+        return qen::encodeUnitJob(job);
+    };
+    const auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    };
+    const struct {
+        const char* name;
+        std::function<QByteArray()> job; // may set the scene first
+        const char* says;
+        std::function<void()> after; // puts the scene back
+    } cases[] = {
+        {"the master itself", [&] { return compaction(source, source); }, "trùng", nullptr},
+        {"the master, its result folder a link to the source folder",
+         [&] { return compaction(sourceLink, sourceLink); }, "trùng", nullptr},
+        {"files in the source folder, the result folder elsewhere", [&] { return compaction(source, result); },
+         "không nằm trong thư mục kết quả", nullptr},
+        {"files outside the result folder", [&] { return compaction(elsewhere, result); },
+         "không nằm trong thư mục kết quả", nullptr},
+        {"an operator's ZAVEZO.BK",
+         [&] {
+             writeFile(result + QStringLiteral("/ZAVEZO.BK"), "the operator's backup");
+             return compaction(result, result);
+         },
+         "ZAVEZO.BK đã có mà không phải do chương trình tạo",
+         [&] { QFile::remove(result + QStringLiteral("/ZAVEZO.BK")); }},
+        {"an operator's ZAVEZO10.E.new",
+         [&] {
+             writeFile(result + QStringLiteral("/ZAVEZO10.E.new"), "the operator's copy");
+             return compaction(result, result);
+         },
+         "ZAVEZO10.E.new đã có mà không phải do chương trình tạo",
+         [&] { QFile::remove(result + QStringLiteral("/ZAVEZO10.E.new")); }},
+        {"a link at ZAVEZO.BK to an operator's file",
+         [&] {
+             QFile::link(tmp.path() + QStringLiteral("/của người dùng/ghi chú.txt"), result + QStringLiteral("/ZAVEZO.BK"));
+             return compaction(result, result);
+         },
+         "ZAVEZO.BK đã có mà không phải do chương trình tạo",
+         [&] { QFile::remove(result + QStringLiteral("/ZAVEZO.BK")); }},
+        {"a staging folder that is there, made by no one of this run",
+         [&] {
+             QDir().mkpath(scratch + QStringLiteral("/5"));
+             writeFile(scratch + QStringLiteral("/5/của người khác"), "another user's file");
+             if (::geteuid() == 0) { // another user's, when we may give it one
+                 EXPECT_EQ(::chown(QFile::encodeName(scratch + QStringLiteral("/5")).constData(), 65534, 65534), 0);
+             }
+             return unit(QString());
+         },
+         "đã có mà không phải do lần chạy này tạo", [&] { QDir(scratch + QStringLiteral("/5")).removeRecursively(); }},
+        {"a staging folder of ours, not the one the batch made",
+         [&] {
+             QDir().mkpath(scratch + QStringLiteral("/5"));
+             writeFile(scratch + QStringLiteral("/5/ghi chú"), "kept");
+             return unit(QStringLiteral("1-2"));
+         },
+         "không phải thư mục mà lần chạy này đã tạo",
+         [&] { QDir(scratch + QStringLiteral("/5")).removeRecursively(); }},
+        {"a staging folder that is a link",
+         [&] {
+             QFile::link(tmp.path() + QStringLiteral("/của người dùng/5"), scratch + QStringLiteral("/5"));
+             return unit(QString());
+         },
+         "không nằm trong thư mục .qen10lic-tam", [&] { QFile::remove(scratch + QStringLiteral("/5")); }},
+        {"the scratch folder a link",
+         [&] {
+             QDir(scratch).removeRecursively();
+             QFile::link(tmp.path() + QStringLiteral("/của người dùng"), scratch);
+             return unit(QString());
+         },
+         "không nằm trong thư mục .qen10lic-tam",
+         [&] {
+             QFile::remove(scratch);
+             QDir().mkpath(scratch);
+         }},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray job = c.job();
+        const auto before = treeOf(tmp.path());
+        qen::UnitWorkerProcess process(worker, job);
+        QElapsedTimer t;
+        t.start();
+        while (!process.over() && t.elapsed() < 60000)
+            qen::waitForWorkerProcesses({&process}, 50);
+        ASSERT_TRUE(process.over());
+        EXPECT_FALSE(process.made());
+        EXPECT_TRUE(process.failedInForm());
+        EXPECT_TRUE(process.why().contains(QString::fromUtf8(c.says))) << process.why().toStdString();
+        EXPECT_EQ(treeOf(tmp.path()), before) << "nothing touched";
+        refused += !process.made() && process.why().contains(QString::fromUtf8(c.says));
+        std::printf("  %-62s refused: %s\n", c.name, qen::oneLogLine(process.why()).toUtf8().constData());
+        if (c.after)
+            c.after();
+    }
+    std::printf("job table: %d jobs, %d refused with their line, nothing touched\n",
+                static_cast<int>(std::size(cases)), refused);
+    EXPECT_EQ(qen::test::fileHash(master), masterHash);
+}

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace qen::test;
@@ -107,10 +109,21 @@ protected:
 
     void run()
     {
-        qen::CreatePackageCommand command({qen::ResultFolder(resultText), qen::SourceFolder(sourceText),
-                                           cnn, qdmdv, scripts, zip, log, kPassword});
+        qen::CreatePackageCommand command({qen::ResultFolder(resultText), qen::SourceFolder(sourceText), cnn, qdmdv,
+                                           scripts, zip, log, kPassword, nullptr, nullptr, phases});
         outcome = command.run();
     }
+
+    // Once the engine's step `step` ("backup", "restore") begins, a folder
+    // at `name` in the result folder, which it can neither write nor remove.
+    void blockWhen(const char* step, const char* name)
+    {
+        phases = [this, step, name](const char* phase, bool begins) {
+            if (begins && std::strcmp(phase, step) == 0)
+                QDir().mkpath(inResult(name) + QStringLiteral("/x"));
+        };
+    }
+    std::function<void(const char*, bool)> phases;
 
     void expectNotMadeAndMasterUntouched()
     {
@@ -322,20 +335,51 @@ TEST_F(CreatePackageTest, PendingEditIsPostedBeforeTheBackup)
     EXPECT_TRUE(row.contains(QStringLiteral("Tên sửa ngay trước khi tạo file"))) << row.toStdString();
 }
 
-TEST_F(CreatePackageTest, OldPackageAndBackupAreReplaced)
+// A killed run's backup, restore target and half package, as its record names
+// them, go, and an old package is replaced. A file of those names that no run
+// recorded is the operator's: the command writes nothing over it, says so,
+// and starts nothing.
+TEST_F(CreatePackageTest, AKilledRunsFilesGoAndAnOperatorsAreNeverWrittenOver)
 {
-    sourceText = source;
-    for (const char* name : {"QEN10LIC.ZIP", "ZAVEZO.BK"}) {
+    const auto write = [this](const char* name, const QByteArray& bytes) {
         QFile f(inResult(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("stale content of an earlier run");
-    }
+        f.write(bytes);
+    };
+    sourceText = source;
+    write("QEN10LIC.ZIP", "an earlier run's package");
+    write(".qen10lic-dang-tao", "ZAVEZO.BK\nZAVEZO10.E.new\nQEN10LIC.ZIP.part\n");
+    for (const char* name : {"ZAVEZO.BK", "ZAVEZO10.E.new", "QEN10LIC.ZIP.part"})
+        write(name, "stale content of a killed run");
     openWorkingCopy(result);
     run();
     EXPECT_EQ(log.lines.last(), QStringLiteral("Đã thực hiện xong!"));
     EXPECT_EQ(runTool(QStringLiteral("unzip"), {"-Z1", inResult("QEN10LIC.ZIP")}).trimmed(),
               QStringLiteral("ZAVEZO10.E"));
-    EXPECT_FALSE(QFile::exists(inResult("ZAVEZO.BK")));
+    EXPECT_EQ(QDir(result).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"QEN10LIC.ZIP", "ZAVEZO10.E"}));
+
+    for (const char* name : {"ZAVEZO.BK", "ZAVEZO10.E.new", "QEN10LIC.ZIP.part"}) {
+        SCOPED_TRACE(name);
+        log.lines.clear();
+        const QByteArray package = fileHash(inResult("QEN10LIC.ZIP"));
+        write(name, "the operator's own file");
+        const QString units = unitsDigest(inResult("ZAVEZO10.E"));
+        openWorkingCopy(result);
+        run();
+        expectNotMadeAndMasterUntouched();
+        EXPECT_EQ(log.lines.size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(log.lines.last().contains(inResult(name) + QStringLiteral(" đã có mà không phải do chương trình tạo")))
+            << log.lines.last().toStdString();
+        QFile f(inResult(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the operator's own file");
+        f.close();
+        EXPECT_EQ(fileHash(inResult("QEN10LIC.ZIP")), package) << "the last package stays";
+        EXPECT_EQ(unitsDigest(inResult("ZAVEZO10.E")), units);
+        EXPECT_EQ(QDir(result).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), 3);
+        QFile::remove(inResult(name));
+    }
 }
 
 TEST_F(CreatePackageTest, FailedBackupKeepsTheWorkingCopyAndSaysNoPackage)
@@ -344,7 +388,7 @@ TEST_F(CreatePackageTest, FailedBackupKeepsTheWorkingCopyAndSaysNoPackage)
     openWorkingCopy(result);
     keepOnly(3);
     // A folder where the backup must go: it can be neither removed nor written.
-    ASSERT_TRUE(QDir().mkpath(inResult("ZAVEZO.BK/x")));
+    blockWhen("backup", "ZAVEZO.BK");
     { QFile old(inResult("QEN10LIC.ZIP")); ASSERT_TRUE(old.open(QIODevice::WriteOnly)); }
 
     run();
@@ -362,7 +406,7 @@ TEST_F(CreatePackageTest, FailedRestoreKeepsWorkingCopyAndBackup)
     sourceText = source;
     openWorkingCopy(result);
     keepOnly(4);
-    ASSERT_TRUE(QDir().mkpath(inResult("ZAVEZO10.E.new/x"))); // the restore cannot write its target
+    blockWhen("restore", "ZAVEZO10.E.new"); // the restore cannot write its target
 
     run();
 

@@ -11,6 +11,7 @@
 #include "archive/zipper.h"
 #include "bridge/ibescript_component.h"
 #include "common/errors.h"
+#include "common/work_monitor.h"
 #include "common/log_sink.h"
 #include "common/result_folder.h"
 #include "common/source_folder.h"
@@ -21,18 +22,23 @@
 #include "spawned_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include <sys/mount.h>
-#include <system_error>
 #include <functional>
 
 
@@ -67,7 +73,8 @@ struct CommandRun {
 // The command as the window runs it, on the working copy in `folder`;
 // `onLine` sees each log line as it comes.
 CommandRun runCommand(const QString& folder, const QString& source,
-                      std::function<void(const QString&)> onLine = {})
+                      std::function<void(const QString&)> onLine = {}, qen::WorkMonitor* monitor = nullptr,
+                      int quietLimitSeconds = qen::kWorkerQuietLimitSeconds)
 {
     CommandRun run;
     RecordingLog log;
@@ -80,9 +87,9 @@ CommandRun runCommand(const QString& folder, const QString& source,
     qen::TIBEScriptComponent bridge{nullptr, QStringLiteral(ENGINE_LIBRARY)};
     qen::PackageScripts scripts{bridge, log, {}};
     qen::Zipper zip;
-    qen::WorkerCompaction engine(kTestPassword, kTestPassword);
+    qen::WorkerCompaction engine(kTestPassword, kTestPassword, quietLimitSeconds);
     qen::CreatePackageCommand command(
-        {qen::ResultFolder(folder), qen::SourceFolder(source), s.cnn, s.qdmdv, scripts, zip, log, kTestPassword, nullptr,
+        {qen::ResultFolder(folder), qen::SourceFolder(source), s.cnn, s.qdmdv, scripts, zip, log, kTestPassword, monitor,
          &engine});
     try {
         run.made = command.run().isMade();
@@ -271,35 +278,103 @@ TEST(EngineWorker, DyingInAStepEndsWithOneClearErrorAndTheDataKept)
     }
 }
 
+// A worker that hangs (stopped by SIGSTOP in the middle of the backup) holds
+// nothing for good: Esc ends it, and so does its silence past the limit;
+// either way in one line, with the working copy whole and no package.
+TEST(EngineWorker, AHungWorkerIsEndedByEscOrByItsSilence)
+{
+    struct Case {
+        const char* name;
+        bool esc;          // pressed a second after the worker hangs
+        int quietLimit;    // seconds
+        const char* line;  // the one line that says why
+    } cases[] = {
+        {"Esc", true, qen::kWorkerQuietLimitSeconds, "Không tạo được file QEN10LIC.ZIP: đã dừng theo yêu cầu"},
+        {"silent past the limit", false, 3, "Lỗi: tiến trình con không báo gì trong 3 giây, đã dừng nó"},
+    };
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath(QStringLiteral("nguồn"));
+    ASSERT_TRUE(QDir().mkpath(source));
+    const QString master = source + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeSampleDb(master, 20));
+    const QString kept = unitsDigest(master);
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = tmp.filePath(QStringLiteral("kết quả %1").arg(++i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(master, folder + QStringLiteral("/ZAVEZO10.E")));
+        std::atomic<bool> stop{false};
+        qen::StopFlagMonitor monitor(stop);
+        pid_t hung = 0;
+        QElapsedTimer sinceHung;
+        std::thread esc;
+        const CommandRun run = runCommand(
+            folder, source,
+            [&](const QString& line) {
+                if (hung || !line.contains(QStringLiteral("writing data for table DMDV")))
+                    return;
+                for (pid_t pid : children())
+                    if (::kill(pid, SIGSTOP) == 0)
+                        hung = pid;
+                sinceHung.start();
+                if (c.esc)
+                    esc = std::thread([&stop] {
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
+                        stop = true;
+                    });
+            },
+            &monitor, c.quietLimit);
+        if (esc.joinable())
+            esc.join();
+        ASSERT_GT(hung, 0);
+        std::printf("%s: the hung worker's command over %.1f s after it hung\n", c.name,
+                    static_cast<double>(sinceHung.elapsed()) / 1000);
+        EXPECT_LT(sinceHung.elapsed(), 15000);
+        EXPECT_EQ(::kill(hung, 0), -1) << "the worker is ended and reaped";
+        EXPECT_FALSE(run.made);
+        EXPECT_FALSE(run.threw) << run.error.toStdString();
+        EXPECT_EQ(run.log.filter(QString::fromUtf8(c.line)).size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(run.log.filter(QStringLiteral("Không tạo được file")).size(), 1) << run.log.join('\n').toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ZAVEZO10.E"})
+            << "no package, no backup, no restore left";
+        EXPECT_EQ(unitsDigest(folder + QStringLiteral("/ZAVEZO10.E")), kept);
+    }
+}
+
 // The worker trusts no job: the engine may write the backup and the restore
 // target beside the working copy, and nothing else.
 TEST(CompactionJob, OnlyTheWorkingCopyItsBackupAndItsRestoreSideBySide)
 {
     const qen::CompactionJob good{QStringLiteral("/a/b c/ZAVEZO10.E"), QStringLiteral("/a/b c/ZAVEZO.BK"),
-                                  QStringLiteral("/a/b c/ZAVEZO10.E.new"), QStringLiteral("pw;1"), QStringLiteral("pw 2")};
+                                  QStringLiteral("/a/b c/ZAVEZO10.E.new"), QStringLiteral("/a/nguồn"),
+                                  QStringLiteral("/a/b c"), QStringLiteral("pw;1"), QStringLiteral("pw 2")};
     const qen::CompactionJob back = qen::decodeCompactionJob(qen::parseJobText(qen::encodeCompactionJob(good)));
     EXPECT_EQ(back.working, good.working);
     EXPECT_EQ(back.backup, good.backup);
     EXPECT_EQ(back.restored, good.restored);
+    EXPECT_EQ(back.sourceFolder, good.sourceFolder);
+    EXPECT_EQ(back.resultFolder, good.resultFolder);
     EXPECT_EQ(back.connectionPassword, good.connectionPassword);
     EXPECT_EQ(back.scriptPassword, good.scriptPassword);
     // Or restored in a folder made for it where the result folder refuses fchmod.
     const qen::CompactionJob aside{good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/ZAVEZO10.E.new"),
-                                   {}, {}};
+                                   good.sourceFolder, good.resultFolder, {}, {}};
     EXPECT_EQ(qen::decodeCompactionJob(qen::parseJobText(qen::encodeCompactionJob(aside))).restored, aside.restored);
 
     struct Case {
         const char* what;
         qen::CompactionJob job;
     } cases[] = {
-        {"the backup elsewhere", {good.working, QStringLiteral("/etc/ZAVEZO.BK"), good.restored, {}, {}}},
-        {"the restore onto another file", {good.working, good.backup, QStringLiteral("/a/b c/other"), {}, {}}},
-        {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}}},
-        {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}}},
-        {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}}},
-        {"aside under another name", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/X.new"), {}, {}}},
-        {"aside in a folder not made for it", {good.working, good.backup, QStringLiteral("/etc/ZAVEZO10.E.new"), {}, {}}},
-        {"aside in a look-alike folder", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-/ZAVEZO10.E.new"), {}, {}}},
+        {"the backup elsewhere", {good.working, QStringLiteral("/etc/ZAVEZO.BK"), good.restored, {}, {}, {}, {}}},
+        {"the restore onto another file", {good.working, good.backup, QStringLiteral("/a/b c/other"), {}, {}, {}, {}}},
+        {"the restore onto the working copy", {good.working, good.backup, good.working, {}, {}, {}, {}}},
+        {"another database", {QStringLiteral("/a/b c/X.E"), good.backup, good.restored, {}, {}, {}, {}}},
+        {"a folder by another spelling", {good.working, QStringLiteral("/a/b c/../b c/ZAVEZO.BK"), good.restored, {}, {}, {}, {}}},
+        {"aside under another name", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-Ab3xZ9/X.new"), {}, {}, {}, {}}},
+        {"aside in a folder not made for it", {good.working, good.backup, QStringLiteral("/etc/ZAVEZO10.E.new"), {}, {}, {}, {}}},
+        {"aside in a look-alike folder", {good.working, good.backup, QStringLiteral("/tmp/qen10lic-phuc-hoi-/ZAVEZO10.E.new"), {}, {}, {}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

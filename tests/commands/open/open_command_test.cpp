@@ -290,3 +290,44 @@ TEST_F(OpenCommandTest, MissingTableLeavesTheConnectionOpen)
 }
 
 } // namespace
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+// What a killed "4. Tạo file" recorded as its own goes at the next Open of the
+// folder, and only that: a file of such a name that no run recorded, or one
+// the record names that the program never makes, stays.
+TEST_F(OpenCommandTest, AKilledRunsRecordedFilesGoAndNothingElse)
+{
+    const QString result = root + QStringLiteral("/kết quả");
+    ASSERT_TRUE(QDir().mkpath(result));
+    ASSERT_TRUE(QFile::copy(master, result + QStringLiteral("/ZAVEZO10.E")));
+    writeFile(result + QStringLiteral("/.qen10lic-dang-tao"), "ZAVEZO.BK\nQEN10LIC.ZIP.part\nghi chú.txt\nZAVEZO10.E\n");
+    writeFile(result + QStringLiteral("/ZAVEZO.BK"), "a killed run's backup");
+    writeFile(result + QStringLiteral("/QEN10LIC.ZIP.part"), "a killed run's package");
+    writeFile(result + QStringLiteral("/ZAVEZO10.E.new"), "the operator's");
+    writeFile(result + QStringLiteral("/ghi chú.txt"), "the operator's notes");
+
+    run(source, result);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(s.qdmdv.rowCount(), 12);
+    s.cnn.close();
+    EXPECT_EQ(QDir(result).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"ZAVEZO10.E", "ZAVEZO10.E.new", "ghi chú.txt"}));
+    EXPECT_EQ(bytesOf(result + QStringLiteral("/ZAVEZO10.E.new")), "the operator's");
+    EXPECT_EQ(bytesOf(result + QStringLiteral("/ghi chú.txt")), "the operator's notes");
+}

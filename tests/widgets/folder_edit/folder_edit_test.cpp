@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -50,6 +53,21 @@ TEST_F(FolderField, ButtonIs18WideAtTheRightEndAndNoTabStop)
     EXPECT_EQ(field->button()->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(field->button()->icon().isNull()) << "the folder picture is missing from the resources";
     EXPECT_EQ(QApplication::focusWidget(), field->lineEdit());
+}
+
+// At 200 % the button shows the picture drawn at 32 px, not the 16 px one enlarged.
+TEST_F(FolderField, ButtonPictureIsDrawnForTwiceTheDensity)
+{
+    const QPixmap atTwice = field->button()->icon().pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(atTwice.size(), QSize(32, 32));
+    EXPECT_EQ(atTwice.deviceIndependentSize(), QSizeF(16, 16));
+    const QImage drawn = QImage(QStringLiteral(":/images/folder-open@2x.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(atTwice.toImage().convertToFormat(QImage::Format_ARGB32), drawn);
+    const QImage enlarged = QImage(QStringLiteral(":/images/folder-open.png"))
+                                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(drawn, enlarged);
 }
 
 TEST_F(FolderField, ButtonAndF4OpenTheChooserAtTheFieldsFolderAndChoosingFillsIt)

@@ -43,8 +43,10 @@ public:
     void write(const QByteArray& line)
     {
         const std::lock_guard guard(lock_);
-        if (qen::platform::writeToParent(channel_, line.constData(), static_cast<std::size_t>(line.size())))
+        if (qen::platform::writeToParent(channel_, line.constData(), static_cast<std::size_t>(line.size()))) {
+            qen::removeEngineLockFolder();
             std::_Exit(kBatchGone); // nobody reads the answer any more
+        }
     }
 
 private:
@@ -91,6 +93,7 @@ private:
 int compact(const qen::CompactionJob& job, qen::PackageScripts& scripts, qen::WorkMonitor& monitor, Reply& reply)
 {
     using qen::unit_reply::note;
+    qen::requireCompactionJobPaths(job);
     qen::requireEngineLockRoom();
     ReplyLog log(reply);
     qen::InProcessCompaction engine(scripts, job.connectionPassword);
@@ -168,6 +171,7 @@ int main()
                 reply.write(qen::unit_reply::done());
             // Every attachment is closed and the files are the command's again:
             // the engine's own shutdown would only keep "4. Tạo file" waiting.
+            qen::removeEngineLockFolder(); // no exit handlers run after _Exit
             std::_Exit(code);
         }
         // Units and copies one after another, in one process and one engine:
@@ -195,8 +199,11 @@ int main()
     } catch (const std::exception& e) {
         jobs.idle();
         reply.write(qen::unit_reply::failed(qen::textOf(e)));
-        if (compaction)
-            std::_Exit(kFailed); // as after a made compaction: the engine's shutdown may race its own threads
+        if (compaction) {
+            // As after a made compaction: the engine's shutdown may race its own threads.
+            qen::removeEngineLockFolder();
+            std::_Exit(kFailed);
+        }
         return kFailed;
     }
 }
