@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core
-  xvfb xauth unzip zip
+  xvfb xauth unzip zip pigz
   lintian desktop-file-utils appstream
 )
 

@@ -1,9 +1,13 @@
-// create_package_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR] [--prune] [--with-zip]
+// create_package_bench [--units N] [--blob-bytes B] [--master FILE] [--repeat R] [--folder DIR] [--prune]
+//                      [--with-zip]
 //
 // Times "4. Tạo file" on a sample master (unpruned, or with --prune cut down
 // to one unit first) against the compaction alone by the stock tool, `gbak
-// -b -g -l -ig` then `gbak -c -rep -o` on the same file, in the same run; and
-// with --with-zip, `zip -1` of the result apart, for scale. The command runs twice a round:
+// -b -g -l -ig` then `gbak -c -rep -o` on the same file, in the same run, each
+// both as it comes and kept to one processor (`taskset -c N`, which spares the
+// engine its hand-offs between processors); with --with-zip also `zip -1` and
+// `pigz -1 --zip` of the result, and the command against the best stock
+// pipeline: the faster gbak of each step plus the faster archiver. The command runs twice a round:
 // with its engine in a worker process, as the window runs it, and in this
 // process, as it ran before. Its phases are reported from the command's own
 // marks (some overlap). The archiver deflates on every hardware thread this
@@ -33,6 +37,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -46,14 +52,16 @@ namespace {
 const QString kPassword = QStringLiteral("bench-not-checked");
 
 const char kUsage[] =
-    "usage: create_package_bench [--units N] [--blob-bytes B] [--repeat R] [--folder DIR] [--prune] [--with-zip]\n"
+    "usage: create_package_bench [--units N] [--blob-bytes B] [--master FILE] [--repeat R] [--folder DIR] [--prune]\n"
+    "                            [--with-zip]\n"
     "  --units       units of the sample master (10000)\n"
     "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --master      a master made before (copied, never changed) instead of a new sample\n"
     "  --repeat      rounds of the command (engine in its worker, and in this process) and of gbak (3)\n"
     "  --folder      where the copies are made, in a folder of their own that is\n"
     "                removed at the end or when the bench is stopped ($TMPDIR or /tmp)\n"
     "  --prune       keep one unit of the copy (\"3.1\") before each run, else the whole copy\n"
-    "  --with-zip    also time zip -1 of the compacted copy, for scale\n"
+    "  --with-zip    also time zip -1 and pigz -1 --zip of the compacted copy, and the best stock pipeline\n"
     "Run it under `taskset -c 0,1` for a two-core machine's figure.\n";
 
 class CountingLog : public qen::LogSink {
@@ -138,30 +146,50 @@ double command(const QString& master, const QString& folder, bool prune, bool in
 }
 
 struct ToolTimes {
-    double backup = 0, restore = 0, zip = 0;
+    double backup = 0, restore = 0;             // gbak as it comes
+    double pinnedBackup = 0, pinnedRestore = 0; // gbak under taskset -c N
+    double zip = 0, pigz = 0;
     double compaction() const { return backup + restore; }
+    double pinnedCompaction() const { return pinnedBackup + pinnedRestore; }
+    // The fastest a user could make the package with the stock tools, step by step.
+    double bestPipeline() const
+    {
+        return std::min(backup, pinnedBackup) + std::min(restore, pinnedRestore) + std::min(zip, pigz);
+    }
 };
 
-// The compaction alone by the stock tool, then its package apart.
+double timed(const QString& program, const QStringList& arguments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    runProcess(program, arguments);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The compaction alone by the stock tool, as it comes and on one processor,
+// then its package apart.
 ToolTimes tools(const QString& master, const QString& folder, bool prune, bool withZip)
 {
-    prepare(master, folder, prune);
     const QString working = folder + QStringLiteral("/ZAVEZO10.E");
     const QString backup = folder + QStringLiteral("/ZAVEZO.BK");
     const QString gbak = QStringLiteral(GBAK);
-    QElapsedTimer timer;
-    timer.start();
+    const QStringList backupArgs {"-b", "-g", "-l", "-ig", "-user", "SYSDBA", working, backup};
+    const QStringList restoreArgs {"-c", "-rep", "-o", "-user", "SYSDBA", backup, working};
     ToolTimes t;
-    runProcess(gbak, {"-b", "-g", "-l", "-ig", "-user", "SYSDBA", working, backup});
-    t.backup = timer.nsecsElapsed() / 1e9;
-    timer.start();
-    runProcess(gbak, {"-c", "-rep", "-o", "-user", "SYSDBA", backup, working});
-    t.restore = timer.nsecsElapsed() / 1e9;
+    prepare(master, folder, prune);
+    t.backup = timed(gbak, backupArgs);
+    t.restore = timed(gbak, restoreArgs);
+    // The processor this process is on, which its affinity allows.
+    const QStringList pin {"-c", QString::number(std::max(0, sched_getcpu())), gbak};
+    prepare(master, folder, prune);
+    t.pinnedBackup = timed(QStringLiteral("taskset"), pin + backupArgs);
+    t.pinnedRestore = timed(QStringLiteral("taskset"), pin + restoreArgs);
     if (!withZip)
         return t;
-    timer.start();
-    runProcess(QStringLiteral("zip"), {"-1", "-q", "-j", folder + QStringLiteral("/QEN10LIC.ZIP"), working});
-    t.zip = timer.nsecsElapsed() / 1e9;
+    const QString package = folder + QStringLiteral("/QEN10LIC.ZIP");
+    t.zip = timed(QStringLiteral("zip"), {"-1", "-q", "-j", package, working});
+    QFile::remove(package);
+    t.pigz = timed(QStringLiteral("sh"), {"-c", "exec pigz -1 --zip -c \"$1\" > \"$2\"", "sh", working, package});
     return t;
 }
 
@@ -178,7 +206,7 @@ int main(int argc, char** argv)
     qen::bench::answerHelp(argc, argv, kUsage);
     int units = 10000, blobBytes = 65536, repeat = 3;
     bool prune = false, withZip = false;
-    QString base;
+    QString base, givenMaster;
     const QStringList args = qen::bench::argumentsOf(argc, argv);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--prune") {
@@ -195,19 +223,22 @@ int main(int argc, char** argv)
         else if (args[i] == "--blob-bytes") blobBytes = args[++i].toInt();
         else if (args[i] == "--repeat") repeat = std::max(1, args[++i].toInt());
         else if (args[i] == "--folder") base = args[++i];
+        else if (args[i] == "--master") givenMaster = args[++i];
         else qen::bench::refuseArguments("create_package_bench", "unknown option " + args[i], kUsage);
     }
     const QDir tmp(QString::fromStdString(qen::bench::enterScratch("create_package_bench", {base.toStdString()}).front()));
     qen::prepareEngineProcess();
     QCoreApplication app(argc, argv);
-    const QString master = tmp.path() + QStringLiteral("/master.E");
+    const QString master = givenMaster.isEmpty() ? tmp.path() + QStringLiteral("/master.E") : givenMaster;
     std::printf("hardware threads: %u\n", qen::platform::hardwareThreads());
-    std::printf("making a sample master of %d units x %d bytes...\n", units, blobBytes);
-    std::fflush(stdout);
-    runProcess(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", QString::number(units), "--blob-bytes",
-                                                QString::number(blobBytes)});
+    if (givenMaster.isEmpty()) {
+        std::printf("making a sample master of %d units x %d bytes...\n", units, blobBytes);
+        std::fflush(stdout);
+        runProcess(QStringLiteral(MAKE_SAMPLE_DB), {"--out", master, "--units", QString::number(units),
+                                                    "--blob-bytes", QString::number(blobBytes)});
+    }
     try {
-        std::vector<double> worker, here, compaction, zip;
+        std::vector<double> worker, here, compaction, pinned, zip, pigz, best;
         std::map<std::string, std::vector<double>> phases;
         Phases last;
         ToolTimes gbakLast;
@@ -231,18 +262,24 @@ int main(int argc, char** argv)
                 default: {
                     gbakLast = tools(master, tmp.path() + "/tools", prune, withZip);
                     compaction.push_back(gbakLast.compaction());
+                    pinned.push_back(gbakLast.pinnedCompaction());
                     zip.push_back(gbakLast.zip);
+                    pigz.push_back(gbakLast.pigz);
+                    best.push_back(gbakLast.bestPipeline());
                 }
                 }
             }
-            std::printf("round %d: command %.2f s (engine in this process %.2f s), gbak -b + gbak -c %.2f s, "
-                        "zip -1 %.2f s\n",
-                        r + 1, worker.back(), here.back(), compaction.back(), zip.back());
+            std::printf("round %d: command %.2f s (engine in this process %.2f s), gbak -b + gbak -c %.2f s "
+                        "(pinned %.2f s), zip -1 %.2f s, pigz -1 --zip %.2f s, best stock pipeline %.2f s\n",
+                        r + 1, worker.back(), here.back(), compaction.back(), pinned.back(), zip.back(), pigz.back(),
+                        best.back());
             // The engine's steps against gbak's in the same round, and what the command adds after them.
-            std::printf("  backup %.2f s (gbak -b %.2f s), restore %.2f s (gbak -c %.2f s), engine's part %.2f s, "
+            std::printf("  backup %.2f s (gbak -b %.2f s, pinned %.2f s), restore %.2f s (gbak -c %.2f s, pinned "
+                        "%.2f s), engine's part %.2f s, "
                         "after it %.2f s (deflate %.2f s, beside it the backup's removal, flush and rename of the "
                         "restored copy %.2f s, then a wait of %.2f s), ratio %.3f\n",
-                        last["backup"], gbakLast.backup, last["restore"], gbakLast.restore,
+                        last["backup"], gbakLast.backup, gbakLast.pinnedBackup, last["restore"], gbakLast.restore,
+                        gbakLast.pinnedRestore,
                         last["engine, all steps"], worker.back() - last["engine, all steps"], last["deflate"],
                         last["remove backup"] + last["flush restored"] + last["replace working copy"], last["wait"],
                         worker.back() / compaction.back());
@@ -252,11 +289,13 @@ int main(int argc, char** argv)
                     "copy's flush and its rename onto the working copy; 'wait' is the time it then waits for them):\n");
         for (const auto& [name, seconds] : phases)
             std::printf("  %-26s %.2f s\n", name.c_str(), median(seconds));
-        const double w = median(worker), h = median(here), c = median(compaction);
+        const double w = median(worker), h = median(here), c = median(compaction), p = median(pinned);
         std::printf("median: command %.2f s, with the engine in this process %.2f s (%.3fx), gbak -b + gbak -c "
-                    "%.2f s, zip -1 %.2f s\n",
-                    w, h, w / h, c, median(zip));
-        std::printf("ratio to the compaction alone: %.3f\n", w / c);
+                    "%.2f s (pinned %.2f s), zip -1 %.2f s, pigz -1 --zip %.2f s\n",
+                    w, h, w / h, c, p, median(zip), median(pigz));
+        std::printf("ratio to the compaction alone: %.3f (pinned: %.3f)\n", w / c, w / p);
+        if (withZip)
+            std::printf("ratio to the best stock pipeline (%.2f s): %.3f\n", median(best), w / median(best));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "create_package_bench: %s\n", e.what());
         return 1;

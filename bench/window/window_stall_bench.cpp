@@ -1,4 +1,4 @@
-// window_stall_bench [--units N] [--blob-bytes B] [--result DIR] [--repeat R]
+// window_stall_bench [--units N] [--blob-bytes B] [--master FILE] [--result DIR] [--repeat R] [--no-prune]
 //
 // The window while "2. Open", "3.1" and "4. Tạo file" run, through the real
 // window on a sample master: the longest stall of the window's event loop (a
@@ -8,6 +8,8 @@
 // run: "2. Open", "4. Tạo file" on the whole copy, then "2. Open" again and
 // "3.1" keeping one unit. --result puts the result folders on another device (a slow one: the
 // master stays in a temporary folder here). 2,000 units x 64 KiB by default.
+// It also prints the window's peak memory (its process's, after the first
+// round through the window) beside isql-fb's listing the same table.
 #include "bench_options.h"
 #include "bench_process.h"
 #include "bench_scratch.h"
@@ -41,6 +43,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -49,9 +55,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: window_stall_bench [--units N] [--blob-bytes B] [--result DIR] [--repeat R]\n"
+    "usage: window_stall_bench [--units N] [--blob-bytes B] [--master FILE] [--result DIR] [--repeat R]\n"
+    "                          [--no-prune]\n"
     "  --units       units of the sample master (2000)\n"
     "  --blob-bytes  bytes of each unit's DULIEU (65536)\n"
+    "  --master      a master made before (copied, never changed) instead of a new sample\n"
+    "  --no-prune    leave out \"3.1\" (at a million units it deletes for minutes)\n"
     "  --result      where the result folders go (another device: a slow one, see\n"
     "                slow_device.sh), in a folder of their own; the master stays\n"
     "                in one under $TMPDIR or /tmp; both removed at the end or when\n"
@@ -117,10 +126,10 @@ Figures runInWindow(qen::TDERIREForm& window, QPushButton* button)
 }
 
 struct Round {
-    Figures open, prune, package;
+    Figures open, prune, package, reopen;
 };
 
-Round windowRound(const QString& source, const QString& result)
+Round windowRound(const QString& source, const QString& result, bool prune)
 {
     NoBoxes boxes;
     qen::TDERIREForm window(boxes);
@@ -137,15 +146,18 @@ Round windowRound(const QString& source, const QString& result)
     const QString last = ui.mLog->toPlainText().trimmed().section(u'\n', -1);
     if (!boxes.boxes.isEmpty() || last != QStringLiteral("Đã thực hiện xong!"))
         throw std::runtime_error(("4. failed: " + boxes.boxes.join(' ') + last).toStdString());
-    runInWindow(window, ui.Button3);
-    window.units().setCurrentRow(window.units().rowCount() / 2);
-    r.prune = runInWindow(window, ui.Button1);
+    // The working copy kept: the list is let go of and read again.
+    r.reopen = runInWindow(window, ui.Button3);
+    if (prune) {
+        window.units().setCurrentRow(window.units().rowCount() / 2);
+        r.prune = runInWindow(window, ui.Button1);
+    }
     window.close();
     return r;
 }
 
 // The same three steps on this thread, without the window.
-Round directRound(const QString& source, const QString& result)
+Round directRound(const QString& source, const QString& result, bool prune)
 {
     NoBoxes boxes;
     LastLine log;
@@ -171,13 +183,73 @@ Round directRound(const QString& source, const QString& result)
     r.package.seconds = timer.nsecsElapsed() / 1e9;
     if (!made.isMade())
         throw std::runtime_error(("direct 4. failed: " + made.why).toStdString());
+    timer.restart();
     qen::runOpenCommand(qen::SourceFolder(source), qen::ResultFolder(result), cnn, units, boxes,
                         settings.connectionPassword(), monitor, &log);
-    units.setCurrentRow(units.rowCount() / 2);
-    timer.restart();
-    qen::keepSelectedUnitOnly(units, log, monitor);
-    r.prune.seconds = timer.nsecsElapsed() / 1e9;
+    r.reopen.seconds = timer.nsecsElapsed() / 1e9;
+    if (prune) {
+        units.setCurrentRow(units.rowCount() / 2);
+        timer.restart();
+        qen::keepSelectedUnitOnly(units, log, monitor);
+        r.prune.seconds = timer.nsecsElapsed() / 1e9;
+    }
     return r;
+}
+
+long peakKiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The high-water mark of a living process's own memory (VmHWM), -1 when gone
+// or not yet the program: before its exec the child still has this process's pages.
+long hwmKiB(pid_t pid, const QByteArray& program)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.isEmpty() || lines.front() != "Name:\t" + program)
+        return -1;
+    for (const QByteArray& line : lines)
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// isql-fb listing the three shown columns of the working copy, its output
+// thrown away: its peak memory in KiB, -1 when it failed. Read from /proc
+// while it runs: a child's ru_maxrss starts from this big process's at the fork.
+long isqlListingPeakKiB(const QString& database)
+{
+    const QString script = QDir::temp().filePath(QStringLiteral("window_stall_bench-%1.sql").arg(::getpid()));
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly))
+        return -1;
+    f.write("SET HEADING OFF;\nSELECT TT, TEN_CQ1, TEN_CQ2 FROM DMDV;\n");
+    f.close();
+    const QByteArray db = database.toLocal8Bit(), in = script.toLocal8Bit();
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(in.constData(), "r", stdin) || !std::freopen("/dev/null", "w", stdout))
+            ::_exit(127);
+        ::execlp("isql-fb", "isql-fb", "-q", "-u", "SYSDBA", "-ch", "UTF8", db.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    long peak = -1;
+    int status = 0;
+    bool reaped = pid <= 0;
+    while (!reaped) {
+        peak = std::max(peak, hwmKiB(pid, "isql-fb")); // the zombie has none left: read before the reap
+        reaped = ::waitpid(pid, &status, WNOHANG) != 0;
+        if (!reaped)
+            ::usleep(2000);
+    }
+    QFile::remove(script);
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : -1;
 }
 
 double median(std::vector<double> v)
@@ -192,14 +264,21 @@ int main(int argc, char** argv)
 {
     qen::bench::answerHelp(argc, argv, kUsage);
     int units = 2000, blobBytes = 65536, repeat = 1;
-    QString resultBase;
+    bool prune = true;
+    QString resultBase, givenMaster;
     const QStringList args = qen::bench::argumentsOf(argc, argv);
     for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (args[i] == "--no-prune") {
+            prune = false;
+            --i;
+            continue;
+        }
         if (i + 1 >= args.size())
             qen::bench::refuseArguments("window_stall_bench", "missing value after " + args[i], kUsage);
         if (args[i] == "--units") units = args[i + 1].toInt();
         else if (args[i] == "--blob-bytes") blobBytes = args[i + 1].toInt();
         else if (args[i] == "--result") resultBase = args[i + 1];
+        else if (args[i] == "--master") givenMaster = args[i + 1];
         else if (args[i] == "--repeat") repeat = std::max(1, args[i + 1].toInt());
         else qen::bench::refuseArguments("window_stall_bench", "unknown option " + args[i], kUsage);
     }
@@ -219,47 +298,61 @@ int main(int argc, char** argv)
     qen::applyVisualStyle(qen::kVisualStyleName);
     const QString source = tmp.path() + QStringLiteral("/gốc");
     QDir().mkpath(source);
-    std::printf("making a sample master of %d units x %d bytes; results in %s\n", units, blobBytes,
-                qPrintable(results.path()));
-    std::fflush(stdout);
     try {
-        qen::bench::runProcess(QStringLiteral(MAKE_SAMPLE_DB),
-                               {"--out", source + QStringLiteral("/ZAVEZO10.E"), "--units", QString::number(units),
-                                "--blob-bytes", QString::number(blobBytes)});
+        if (givenMaster.isEmpty()) {
+            std::printf("making a sample master of %d units x %d bytes; results in %s\n", units, blobBytes,
+                        qPrintable(results.path()));
+            std::fflush(stdout);
+            qen::bench::runProcess(QStringLiteral(MAKE_SAMPLE_DB),
+                                   {"--out", source + QStringLiteral("/ZAVEZO10.E"), "--units",
+                                    QString::number(units), "--blob-bytes", QString::number(blobBytes)});
+        } else {
+            std::printf("master %s; results in %s\n", qPrintable(givenMaster), qPrintable(results.path()));
+            qen::bench::copyFresh(givenMaster, source + QStringLiteral("/ZAVEZO10.E"));
+        }
         Figures worst;
-        std::vector<double> window[3], direct[3];
+        long windowPeakKiB = 0, isqlPeakKiB = 0;
+        constexpr int kSteps = 4;
+        std::vector<double> window[kSteps], direct[kSteps];
         for (int r = 0; r < repeat; ++r) {
             const QString w = results.path() + QStringLiteral("/window-%1").arg(r);
             const QString d = results.path() + QStringLiteral("/direct-%1").arg(r);
             // Alternate which goes first, so neither always meets a cold cache.
             Round a, b;
             if (r % 2 == 0) {
-                a = windowRound(source, w);
-                b = directRound(source, d);
+                a = windowRound(source, w, prune);
+                if (r == 0)
+                    windowPeakKiB = peakKiB();
+                b = directRound(source, d, prune);
             } else {
-                b = directRound(source, d);
-                a = windowRound(source, w);
+                b = directRound(source, d, prune);
+                a = windowRound(source, w, prune);
             }
+            if (r == 0)
+                isqlPeakKiB = isqlListingPeakKiB(d + QStringLiteral("/ZAVEZO10.E"));
             QDir(w).removeRecursively();
             QDir(d).removeRecursively();
-            const Figures* steps[3] = {&a.open, &a.prune, &a.package};
-            const Figures* plain[3] = {&b.open, &b.prune, &b.package};
-            const char* names[3] = {"2. Open", "3.1", "4. Tao file"};
-            for (int k = 0; k < 3; ++k) {
+            const Figures* steps[kSteps] = {&a.open, &a.package, &a.reopen, &a.prune};
+            const Figures* plain[kSteps] = {&b.open, &b.package, &b.reopen, &b.prune};
+            const char* names[kSteps] = {"2. Open", "4. Tao file", "2. Open again", "3.1"};
+            for (int k = 0; k < (prune ? kSteps : kSteps - 1); ++k) {
                 window[k].push_back(steps[k]->seconds);
                 direct[k].push_back(plain[k]->seconds);
-                std::printf("round %d %-12s window %7.2f s (stall %6.1f ms, log silent %6.0f ms)  direct %7.2f s\n",
+                std::printf("round %d %-13s window %7.2f s (stall %6.1f ms, log silent %6.0f ms)  direct %7.2f s\n",
                             r + 1, names[k], steps[k]->seconds, steps[k]->stallMs, steps[k]->silenceMs,
                             plain[k]->seconds);
                 worst.stallMs = std::max(worst.stallMs, steps[k]->stallMs);
             }
             std::fflush(stdout);
         }
-        const char* names[3] = {"2. Open", "3.1", "4. Tao file"};
-        for (int k = 0; k < 3; ++k)
-            std::printf("%-12s median window %.2f s, direct %.2f s, ratio %.3f\n", names[k], median(window[k]),
+        const char* names[kSteps] = {"2. Open", "4. Tao file", "2. Open again", "3.1"};
+        for (int k = 0; k < (prune ? kSteps : kSteps - 1); ++k)
+            std::printf("%-13s median window %.2f s, direct %.2f s, ratio %.3f\n", names[k], median(window[k]),
                         median(direct[k]), median(window[k]) / median(direct[k]));
         std::printf("longest stall of the window's event loop: %.1f ms\n", worst.stallMs);
+        std::printf("peak memory: the window's process %.0f MiB (after its first round), isql-fb listing the same "
+                    "table %.0f MiB\n",
+                    windowPeakKiB / 1024.0, isqlPeakKiB / 1024.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "window_stall_bench: %s\n", e.what());
         return 1;

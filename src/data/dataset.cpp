@@ -49,6 +49,7 @@ void TUnitDataSet::open()
 
 UnitRowList TUnitDataSet::readRows()
 {
+    disposal_.wait();
     UnitRowList read;
     read.assign(store_->readAll());
     return read;
@@ -73,7 +74,7 @@ void TUnitDataSet::close()
     if (!active())
         return;
     replaceRows([&] {
-        rows_.clear();
+        disposal_.discard(rows_.takeAll());
         edit_.end();
         store_->close();
         cursor_.clear();

@@ -6,6 +6,7 @@
 #include "data/unit_row.h"
 #include "data/unit_row_list.h"
 #include "data/unit_store.h"
+#include "workers/background_disposal.h"
 
 #include <QObject>
 #include <QString>
@@ -43,8 +44,9 @@ class TTransaction;
 // otherwise; so they may throw what post() throws.
 //
 // Errors are qen::Error with the user's text. The list and its signals belong
-// to the thread that made it (the grid's model listens); only readRows() and
-// runRemoval() may run on another one, each while the list stays untouched.
+// to the thread that made it (the grid's model listens); only readRows(),
+// the const readers (value(), planRemoval(), ...) and runRemoval() may run on
+// another one, each while the list stays untouched.
 class TUnitDataSet : public QObject, public UnitFields {
     Q_OBJECT
 public:
@@ -67,10 +69,13 @@ public:
     // open() in two halves, so that the rows can be read on another thread:
     // readRows() touches the store alone and also folds the rows' texts for
     // the search there; openWith() puts them in the list, with the search
-    // text in effect.
+    // text in effect. readRows() first waits until the rows let go of before
+    // are freed, so that two lists never take the memory at once.
     UnitRowList readRows();
     void openWith(UnitRowList rows);
-    // Drops the rows and any pending edit. Never throws.
+    // Drops the rows and any pending edit. Never throws. The rows are freed
+    // on a thread of their own (a million of them take the window's thread
+    // a tenth of a second).
     void close();
     bool active() const { return open_; }
     State state() const;
@@ -169,6 +174,9 @@ public:
     RowRemoval planRemovalOfCurrent();
     void runRemoval(RowRemoval& plan, const std::function<bool(int deleted)>& goOn);
     void finishRemoval(const RowRemoval& plan);
+    // A plan done with, freed on the thread the list's rows are freed on (one
+    // of a million rows holds a million small vectors).
+    void discardPlan(RowRemoval plan) { disposal_.discard(std::move(plan)); }
     // Rows of the whole list, shown or hidden by the filter.
     int storedRowCount() const { return static_cast<int>(rows_.storedCount()); }
 
@@ -210,6 +218,8 @@ private:
     void finishInOneReset(const RowRemoval& plan);
     [[noreturn]] void fail(const QString& text) const;
 
+    // Before the rows: what is still queued there is freed before it goes.
+    BackgroundDisposal disposal_;
     std::unique_ptr<UnitStore> store_;
     bool open_ = false;
     UnitRowList rows_;

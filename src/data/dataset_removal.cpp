@@ -87,20 +87,20 @@ void TUnitDataSet::finishOneRow(const RowRemoval& plan)
 {
     const int row = static_cast<int>(plan.groups.front().rows.front());
     emit aboutToRemoveRow(row);
-    rows_.eraseShown(plan.goneRows(rows_.shownCount()));
+    disposal_.discard(rows_.eraseShown(plan.goneRows(rows_.shownCount())));
     emit rowRemoved(row);
     const RowRemoval::Place place = plan.placeAfterOne(rowCount());
     moveTo(place.row, place.eof, place.eof && isEmpty(), Announce::Always);
 }
 
 // Many rows gone: a grid handles one signal per row in time linear in its
-// rows, so they leave in one reset.
+// rows, so they leave in one reset; they are freed on the disposal's thread.
 void TUnitDataSet::finishInOneReset(const RowRemoval& plan)
 {
     const std::vector<char> gone = plan.goneRows(rows_.shownCount());
     const RowRemoval::Place place = plan.placeAfter(rows_, gone);
     replaceRows([&] {
-        rows_.eraseShown(gone);
+        disposal_.discard(rows_.eraseShown(gone));
         cursor_.moveTo(place.row, rowCount(), place.eof, place.row <= 0);
     });
 }

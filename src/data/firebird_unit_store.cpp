@@ -11,11 +11,15 @@
 #include <firebird/Interface.h>
 
 #include <QByteArray>
+#include <QHashFunctions>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Firebird;
@@ -101,15 +105,62 @@ void encode(const UnitRow& row, DmdvRow& m)
     }
 }
 
-UnitRow decode(const DmdvRow& m)
+// UTF-8 decoded into a string of its own length. QString::fromUtf8 keeps room
+// for as many characters as the text has bytes, which a million Vietnamese
+// names pay for in tens of MB. Invalid bytes come out as fromUtf8 gives them.
+class ExactUtf8 {
+public:
+    QString operator()(const char* bytes, qsizetype size)
+    {
+        // Never empty: an empty name stays an empty string, not a null one.
+        if (scratch_.size() < static_cast<size_t>(size) + 1)
+            scratch_.resize(static_cast<size_t>(size) + 1);
+        const QChar* end = decoder_.appendToBuffer(scratch_.data(), QByteArrayView(bytes, size));
+        return QString(scratch_.data(), end - scratch_.data());
+    }
+
+private:
+    QStringDecoder decoder_ {QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    std::vector<QChar> scratch_;
+};
+
+// A name met again shares the string made for it (implicitly shared, so an
+// edit of one row's copy detaches): the body a unit belongs to (TEN_CQ2)
+// repeats over many units. A small table of the names last met, by their
+// bytes, so that a name met once costs a hash and nothing kept.
+class SharedNames {
+public:
+    QString operator()(const char* bytes, qsizetype size)
+    {
+        Entry& e = entries_[qHashBits(bytes, static_cast<size_t>(size)) & (kSlots - 1)];
+        if (!e.filled || std::string_view(e.bytes) != std::string_view(bytes, static_cast<size_t>(size))) {
+            e.bytes.assign(bytes, static_cast<size_t>(size));
+            e.text = utf8_(bytes, size);
+            e.filled = true;
+        }
+        return e.text;
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    struct Entry {
+        bool filled = false;
+        std::string bytes;
+        QString text;
+    };
+    ExactUtf8 utf8_;
+    std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+};
+
+UnitRow decode(const DmdvRow& m, SharedNames& names)
 {
     UnitRow row;
     if (!m->ttNull)
         row.values[F::TT] = QVariant::fromValue<qint64>(m->tt);
     if (!m->ten_cq1Null)
-        row.values[F::TEN_CQ1] = QString::fromUtf8(m->ten_cq1.str, m->ten_cq1.length);
+        row.values[F::TEN_CQ1] = names(m->ten_cq1.str, m->ten_cq1.length);
     if (!m->ten_cq2Null)
-        row.values[F::TEN_CQ2] = QString::fromUtf8(m->ten_cq2.str, m->ten_cq2.length);
+        row.values[F::TEN_CQ2] = names(m->ten_cq2.str, m->ten_cq2.length);
     if (!m->dulieuNull)
         row.values[F::DULIEU] = QByteArray(reinterpret_cast<const char*>(&m->dulieu), sizeof(ISC_QUAD));
     return row;
@@ -174,7 +225,7 @@ QString columnMismatch(ThrowStatusWrapper& st, IMessageMetadata* meta, int colum
 
 // Every row of the query, each fixed field copied whole into the row message
 // and decoded from there.
-std::vector<UnitRow> fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* transaction,
+UnitRows fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransaction* transaction,
                                IMessageMetadata* meta, const FieldColumns& column, DmdvRow& row)
 {
     // The names arrive in the row message's length, whatever their character
@@ -193,11 +244,12 @@ std::vector<UnitRow> fetchRows(ThrowStatusWrapper& st, IStatement* stmt, ITransa
     auto* to = reinterpret_cast<unsigned char*>(row.getData());
     fb::Handle<IResultSet> cursor(stmt->openCursor(&st, transaction, nullptr, nullptr, out.get(), 0));
 
-    std::vector<UnitRow> read;
+    UnitRows read;
+    SharedNames names;
     while (cursor->fetchNext(&st, buf.data()) == IStatus::RESULT_OK) {
         for (unsigned f = 0; f < dmdv::kFieldCount; ++f)
             copyField(to, dmdv::offset(f), dmdv::nullOffset(f), buf.data(), offset[f], nullOffset[f], f);
-        read.push_back(decode(row));
+        read.push_back(std::make_unique<UnitRow>(decode(row, names)));
     }
     cursor->close(&st);
     cursor.forget();
@@ -233,7 +285,7 @@ void FirebirdUnitStore::fail(const QString& text) const
     throw Error(owner_ + QStringLiteral(": ") + text);
 }
 
-std::vector<UnitRow> FirebirdUnitStore::readAll()
+UnitRows FirebirdUnitStore::readAll()
 {
     if (!connection_.connected())
         fail(QStringLiteral("Chưa kết nối với cơ sở dữ liệu"));

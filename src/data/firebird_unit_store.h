@@ -35,7 +35,7 @@ public:
     // not found") or has another type or size ("Type mismatch for field 'X',
     // expecting: LargeInt actual: Integer", "Size mismatch for field 'X',
     // expecting: 100 actual: 50").
-    std::vector<UnitRow> readAll() override;
+    UnitRows readAll() override;
     void close() noexcept override;
     void insert(const UnitRow& row) override;
     void update(const UnitRow& row, const UnitRow& old) override;

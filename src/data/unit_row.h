@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+#include <vector>
+
 namespace qen {
 
 // The fixed fields of a unit row (DmdvFields) as the dataset and the grid use them.
@@ -22,6 +25,10 @@ struct UnitFields : DmdvFields {
 struct UnitRow {
     QVariant values[UnitFields::kFieldCount];
 };
+
+// Rows each in an allocation of its own, so that one keeps its address and a
+// list of them moves without copying one.
+using UnitRows = std::vector<std::unique_ptr<UnitRow>>;
 
 // A field's value read as an integer: TT as it is, a name by its text.
 // Throws the run time's conversion error for null ("Could not convert

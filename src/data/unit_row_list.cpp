@@ -7,17 +7,23 @@
 
 namespace qen {
 
-void UnitRowList::assign(std::vector<UnitRow> rows)
+void UnitRowList::assign(Rows rows)
 {
-    all_.clear();
     search_.clear();
-    all_.reserve(rows.size());
-    search_.reserve(rows.size());
-    for (UnitRow& row : rows) {
-        search_.append(row);
-        all_.push_back(std::make_unique<UnitRow>(std::move(row)));
-    }
+    search_.reserve(rows);
+    for (const std::unique_ptr<UnitRow>& row : rows)
+        search_.append(*row);
+    all_ = std::move(rows);
     chooseShown();
+}
+
+void UnitRowList::assign(const std::vector<UnitRow>& rows)
+{
+    Rows owned;
+    owned.reserve(rows.size());
+    for (const UnitRow& row : rows)
+        owned.push_back(std::make_unique<UnitRow>(row));
+    assign(std::move(owned));
 }
 
 void UnitRowList::clear()
@@ -25,6 +31,16 @@ void UnitRowList::clear()
     all_.clear();
     shown_.clear();
     search_.clear();
+}
+
+UnitRowList UnitRowList::takeAll()
+{
+    UnitRowList taken;
+    taken.all_.swap(all_);
+    taken.search_ = std::move(search_);
+    search_ = UnitSearch();
+    shown_.clear();
+    return taken;
 }
 
 int UnitRowList::shownIndexOf(const UnitRow& row) const
@@ -55,7 +71,7 @@ void UnitRowList::replaceShown(size_t at, const UnitRow& row)
     search_.replace(shown_[at], row);
 }
 
-void UnitRowList::eraseShown(const std::vector<char>& gone)
+UnitRowList::Rows UnitRowList::eraseShown(const std::vector<char>& gone)
 {
     assert(gone.size() == shown_.size());
     std::vector<char> drop(all_.size(), 0);
@@ -63,10 +79,14 @@ void UnitRowList::eraseShown(const std::vector<char>& gone)
         drop[shown_[i]] = gone[i];
     // Where each kept row lands, for the shown positions below.
     std::vector<uint32_t> moved(all_.size());
+    Rows erased;
+    erased.reserve(all_.size() - std::count(drop.begin(), drop.end(), char(0)));
     uint32_t kept = 0;
     for (size_t p = 0; p < all_.size(); ++p) {
         moved[p] = kept;
-        if (!drop[p])
+        if (drop[p])
+            erased.push_back(std::move(all_[p]));
+        else
             all_[kept++] = std::move(all_[p]);
     }
     all_.resize(kept);
@@ -77,6 +97,7 @@ void UnitRowList::eraseShown(const std::vector<char>& gone)
             shown_[shownKept++] = moved[shown_[i]];
     }
     shown_.resize(shownKept);
+    return erased;
 }
 
 int UnitRowList::setFilterText(const QString& text, const UnitRow* keep)

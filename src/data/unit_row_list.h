@@ -21,9 +21,15 @@ namespace qen {
 // UnitSearch, which keeps every row's texts folded for it.
 class UnitRowList {
 public:
+    using Rows = UnitRows;
+
     // Replaces every row; the search text stays.
-    void assign(std::vector<UnitRow> rows);
+    void assign(Rows rows);
+    void assign(const std::vector<UnitRow>& rows); // copies of them
     void clear();
+    // Hands every row over in a list of its own (to be freed elsewhere); this
+    // one is left empty, its search text kept.
+    UnitRowList takeAll();
 
     size_t storedCount() const { return all_.size(); }
     size_t shownCount() const { return shown_.size(); }
@@ -36,8 +42,9 @@ public:
     // it goes before the row shown there, or after the last row.
     void insertShown(size_t at, const UnitRow& row);
     void replaceShown(size_t at, const UnitRow& row);
-    // Takes out the shown rows flagged in `gone` (one flag per shown row).
-    void eraseShown(const std::vector<char>& gone);
+    // Takes out the shown rows flagged in `gone` (one flag per shown row) and
+    // hands them back, so that the caller chooses where they are freed.
+    [[nodiscard]] Rows eraseShown(const std::vector<char>& gone);
 
     const QString& filterText() const { return filter_; }
     // Chooses the shown rows for `text`; returns where `keep` now shows, 0
@@ -47,7 +54,7 @@ public:
 private:
     void chooseShown();
 
-    std::vector<std::unique_ptr<UnitRow>> all_;
+    Rows all_;
     std::vector<uint32_t> shown_; // positions in all_, ascending
     QString filter_;
     UnitSearch search_;           // row by row as all_

@@ -146,11 +146,33 @@ void UnitSearch::clear()
     answers_.clear();
 }
 
-void UnitSearch::reserve(size_t rows)
+void UnitSearch::reserve(const UnitRows& rows)
 {
-    constexpr size_t kTypicalRowText = 64; // TT and two names, as a sample master has them
-    spans_.reserve(rows);
-    texts_.reserve(rows * kTypicalRowText);
+    // As fold() writes them, a character for a character; a text its
+    // folding lengthens only makes the room grow once.
+    constexpr size_t kOtherValue = 24; // a value of another type than the field's own
+    const auto decimalLength = [](qint64 v) {
+        size_t n = v < 0 ? 2 : 1; // the sign, the last digit
+        for (; v <= -10 || v >= 10; v /= 10)
+            ++n;
+        return n;
+    };
+    size_t chars = 0;
+    for (const std::unique_ptr<UnitRow>& row : rows) {
+        for (int f = 0; f < UnitFields::kFieldCount; ++f) {
+            if (!UnitFields::fieldVisible(f))
+                continue;
+            const QVariant& value = row->values[f];
+            if (value.typeId() == QMetaType::QString)
+                chars += 1 + static_cast<size_t>(static_cast<const QString*>(value.constData())->size());
+            else if (f == UnitFields::TT && value.typeId() == QMetaType::LongLong)
+                chars += 1 + decimalLength(value.toLongLong());
+            else
+                chars += 1 + kOtherValue;
+        }
+    }
+    spans_.reserve(spans_.size() + rows.size());
+    texts_.reserve(texts_.size() + chars);
 }
 
 UnitSearch::Span UnitSearch::fold(const UnitRow& row)

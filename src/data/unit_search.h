@@ -30,8 +30,10 @@ public:
     static bool answers(const QString& text);
 
     void clear();
-    // Room for about this many rows, made before they come one by one.
-    void reserve(size_t rows);
+    // Room for these rows' texts, made before they come one by one: room
+    // that runs short doubles, which for a million rows holds the old and the
+    // new room at once, hundreds of MB.
+    void reserve(const UnitRows& rows);
     void append(const UnitRow& row);
     void insert(size_t at, const UnitRow& row);
     void replace(size_t at, const UnitRow& row);

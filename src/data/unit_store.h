@@ -19,7 +19,7 @@ class UnitStore {
 public:
     virtual ~UnitStore() = default;
     // Every row of the table, in the order the engine gives them.
-    virtual std::vector<UnitRow> readAll() = 0;
+    virtual UnitRows readAll() = 0;
     // The dataset closed: statements prepared for it can go.
     virtual void close() noexcept = 0;
     virtual void insert(const UnitRow& row) = 0;

@@ -150,7 +150,10 @@ TEST(UnitRowList, HiddenRowsKeepTheirPlaceThroughInsertsAndDeletions)
     EXPECT_EQ(storedTts(list), (QList<qint64>{1, 2, 7, 3, 4, 5, 8}));
     EXPECT_EQ(list.shownIndexOf(list.stored(1)), -1);
 
-    list.eraseShown({1, 0, 1, 0, 0});
+    const UnitRowList::Rows erased = list.eraseShown({1, 0, 1, 0, 0});
+    ASSERT_EQ(erased.size(), 2u); // handed back in list order, for the caller to free
+    EXPECT_EQ(erased[0]->values[UnitFields::TT].toLongLong(), 1);
+    EXPECT_EQ(erased[1]->values[UnitFields::TT].toLongLong(), 3);
     EXPECT_EQ(shownTts(list), (QList<qint64>{7, 5, 8}));
     EXPECT_EQ(storedTts(list), (QList<qint64>{2, 7, 4, 5, 8}));
     list.setFilterText(QString());

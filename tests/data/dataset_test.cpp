@@ -140,12 +140,12 @@ TEST_F(DataSetTest, StatementsChangeExactlyTheRowsMeant)
             Session s(file);
             s.cnn.open();
             FirebirdUnitStore store(s.cnn, s.trans, QStringLiteral("qdmdv"));
-            const std::vector<UnitRow> read = store.readAll();
-            const auto seven = std::find_if(read.begin(), read.end(), [](const UnitRow& r) {
-                return r.values[UnitFields::TT].toLongLong() == 7;
+            const UnitRows read = store.readAll();
+            const auto seven = std::find_if(read.begin(), read.end(), [](const std::unique_ptr<UnitRow>& r) {
+                return r->values[UnitFields::TT].toLongLong() == 7;
             });
             ASSERT_NE(seven, read.end());
-            c.run(store, *seven);
+            c.run(store, **seven);
             store.close();
             s.cnn.close();
         }
@@ -216,6 +216,40 @@ TEST_F(DataSetTest, EditIsCommittedAndKeepsBlobContent)
     check.cnn.close();
     EXPECT_EQ(qen::test::readBlob(path, 5), blob5);
     EXPECT_EQ(qen::test::readBlob(path, 1006), blob6);
+}
+
+// The sample's units share a few parent names (TEN_CQ2), which the list reads
+// into one shared string each: every row still reads what isql-fb reads, and
+// an edit of one row's name leaves the others that had it.
+TEST_F(DataSetTest, RepeatedNamesReadAsStoredAndEditOneRowOnly)
+{
+    const QMap<qint64, QString> stored = storedRows(path);
+    Session s(path);
+    s.open();
+    auto& q = s.qdmdv;
+    QMap<QString, QList<int>> byParent;
+    for (int row = 0; row < q.rowCount(); ++row) {
+        const qint64 tt = q.value(row, TUnitDataSet::TT).toLongLong();
+        const QStringList fields = stored.value(tt).split(u'|');
+        ASSERT_GE(fields.size(), 2) << tt;
+        EXPECT_EQ(q.displayText(row, TUnitDataSet::TEN_CQ1), fields[0]) << tt;
+        EXPECT_EQ(q.displayText(row, TUnitDataSet::TEN_CQ2), fields[1]) << tt;
+        byParent[fields[1]].append(row);
+    }
+    const auto shared = std::find_if(byParent.begin(), byParent.end(), [](const QList<int>& rows) {
+        return rows.size() > 1;
+    });
+    ASSERT_NE(shared, byParent.end());
+    const QString name = shared.key();
+    const int edited = shared->at(0), other = shared->at(1);
+    q.setCurrentRow(edited);
+    q.setValue(TUnitDataSet::TEN_CQ2, QStringLiteral("Cơ quan khác"));
+    q.post();
+    EXPECT_EQ(q.displayText(edited, TUnitDataSet::TEN_CQ2), QStringLiteral("Cơ quan khác"));
+    EXPECT_EQ(q.displayText(other, TUnitDataSet::TEN_CQ2), name);
+    const qint64 otherTt = q.value(other, TUnitDataSet::TT).toLongLong();
+    s.cnn.close();
+    EXPECT_EQ(storedRows(path).value(otherTt), stored.value(otherTt));
 }
 
 TEST_F(DataSetTest, NewRowNeedsTtThenIsCommitted)

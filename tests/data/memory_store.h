@@ -19,7 +19,13 @@ public:
     std::vector<UnitRow> table;
     qint64 failingTt = -1;
 
-    std::vector<UnitRow> readAll() override { return table; }
+    UnitRows readAll() override
+    {
+        UnitRows rows;
+        for (const UnitRow& row : table)
+            rows.push_back(std::make_unique<UnitRow>(row));
+        return rows;
+    }
     void close() noexcept override {}
     void insert(const UnitRow& row) override
     {

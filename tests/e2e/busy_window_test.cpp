@@ -106,6 +106,42 @@ TEST_F(BusyWindow, AClickMadeDuringAPruneIsDroppedNotCarriedOutAfterwards)
     EXPECT_EQ(units().asInt64(F::TT), kept);
 }
 
+// "3.1" chooses and checks its rows on the worker: a refusal found there is
+// the same one box as before, with nothing deleted and the window usable.
+TEST_F(BusyWindow, AKeptUnitWhoseTtRepeatsIsRefusedWithOneBoxAndNothingDeleted)
+{
+    const QString twins = tmp.path() + QStringLiteral("/cùng TT");
+    ASSERT_TRUE(QDir().mkpath(twins));
+    const QString working = twins + QStringLiteral("/ZAVEZO10.E");
+    ASSERT_NO_FATAL_FAILURE(makeDbWithDdl(working, QStringLiteral(
+        "CREATE TABLE DMDV (TT BIGINT, TEN_CQ1 VARCHAR(100), TEN_CQ2 VARCHAR(100), DULIEU BLOB);\n"
+        "INSERT INTO DMDV VALUES (1, 'Một', NULL, NULL);\n"
+        "INSERT INTO DMDV VALUES (2, 'Hai', NULL, NULL);\n"
+        "INSERT INTO DMDV VALUES (1, 'Ba', NULL, NULL);\n"
+        "INSERT INTO DMDV VALUES (3, 'Bốn', NULL, NULL);\n")));
+    ui().txtPath->setText(twins);
+    QTest::mouseClick(ui().Button3, Qt::LeftButton); // the working copy there is kept
+    ASSERT_TRUE(commandEnds(window));
+    ASSERT_TRUE(dialogs.boxes.isEmpty()) << dialogs.boxes.front().text.toStdString();
+    ASSERT_EQ(units().rowCount(), 4);
+
+    select(0);
+    ASSERT_EQ(units().asString(F::TEN_CQ1), QStringLiteral("Một"));
+    QTest::mouseClick(ui().Button1, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
+
+    ASSERT_EQ(dialogs.boxes.size(), 1);
+    EXPECT_TRUE(dialogs.boxes.front().text.startsWith(QStringLiteral("Không thể giữ lại đơn vị TT = 1")))
+        << dialogs.boxes.front().text.toStdString();
+    EXPECT_EQ(units().rowCount(), 4);
+    EXPECT_EQ(units().asString(F::TEN_CQ1), QStringLiteral("Một"));
+    EXPECT_TRUE(ui().Button1->isEnabled());
+    // What the file holds, read afresh.
+    QTest::mouseClick(ui().Button3, Qt::LeftButton);
+    ASSERT_TRUE(commandEnds(window));
+    EXPECT_EQ(units().rowCount(), 4);
+}
+
 TEST_F(BusyWindow, EscDuringAPruneStopsItAndWhatWasDeletedStays)
 {
     select(3);

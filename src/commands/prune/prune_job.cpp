@@ -30,10 +30,26 @@ PruneJob PruneJob::keepSelectedUnit(TUnitDataSet& units)
     // kept unit stays current the whole time.
     units.checkBrowseMode();
     job.tt_ = unit.tt;
-    job.removal_ = units.planRemoval(rowsDeletedToKeep(units, unit), RowRemoval::Landing::Current);
-    job.leftInFile_ = units.storedRowCount() - job.removal_.rowCount();
+    job.name1_ = unit.name1;
+    job.name2_ = unit.name2;
     job.hidden_ = units.storedRowCount() - units.rowCount();
+    // Choosing and checking the rows reads every row of the list: tens of
+    // milliseconds at 100,000 units, too long for the window's thread. One
+    // row (or none) is chosen here at no cost, so that nothing to delete
+    // starts no command.
+    if (units.rowCount() > 1)
+        job.planLater_ = true;
+    else
+        job.plan();
     return job;
+}
+
+void PruneJob::plan()
+{
+    removal_ = units_->planRemoval(rowsDeletedToKeep(*units_, UnitToKeep{tt_, name1_, name2_}),
+                                   RowRemoval::Landing::Current);
+    leftInFile_ = units_->storedRowCount() - removal_.rowCount();
+    planLater_ = false;
 }
 
 PruneJob PruneJob::deleteSelectedUnit(TUnitDataSet& units)
@@ -52,6 +68,8 @@ PruneJob PruneJob::deleteSelectedUnit(TUnitDataSet& units)
 
 CommandOutcome PruneJob::run(LogSink& log, WorkMonitor& monitor)
 {
+    if (planLater_)
+        plan(); // throws before anything is deleted or logged, as on the list's thread
     if (empty())
         return CommandOutcome::nothing();
     if (kind_ == Kind::KeepOne)
@@ -112,8 +130,11 @@ CommandOutcome PruneJob::runKeepOne(LogSink& log, WorkMonitor& monitor)
 
 void PruneJob::finish()
 {
-    if (!empty())
-        units_->finishRemoval(removal_);
+    if (removal_.empty())
+        return;
+    units_->finishRemoval(removal_);
+    units_->discardPlan(std::move(removal_));
+    removal_ = RowRemoval();
 }
 
 } // namespace qen
