@@ -16,7 +16,7 @@ out="$here/build-windows"
 wine_dir=/usr/lib/wine
 . "$here/tools/mingw_tools.sh"
 files_targets=(platform_test child_process_test child_helper memory_library_test memory_library_fixture
-    archive_core_test qen10lic_pack memory_library_bench folder_lock_holder)
+    archive_core_test qen10lic_pack memory_library_bench folder_lock_holder IBEScript)
 files_tests='^(platform_test|child_process_test|memory_library_test|archive_core_test|pack_tool)$'
 
 "$here/tools/install_deps.sh" --windows
