@@ -13,8 +13,7 @@ const QString MadeFilesRecord::kRecordName = QStringLiteral(".qen10lic-dang-tao"
 
 const QStringList& MadeFilesRecord::recordedNames()
 {
-    static const QStringList names{kBackupFileName, kDatabaseFileName + QStringLiteral(".new"),
-                                   kPackageFileName + QStringLiteral(".part")};
+    static const QStringList names{kBackupFileName, kRestoredFileName, kPartialPackageName};
     return names;
 }
 

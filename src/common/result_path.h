@@ -27,6 +27,12 @@ inline const QString kPackageFileName = QStringLiteral("QEN10LIC.ZIP");
 // What the restore writes beside the working copy, the longest name the
 // engine makes in a result folder.
 inline const QString kRestoredFileName = kDatabaseFileName + QStringLiteral(".new");
+// The package is written and checked under this name and renamed into place
+// only when it is sound and on the device: no file named like the package is
+// ever anything but a finished one, whenever the run is cut short.
+inline const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
+// Where a replaced old package waits, linked, until a unit of a batch is in place.
+inline const QString kOldPackageName = kPackageFileName + QStringLiteral(".cu");
 // The name, before six random characters, of the folder the restore goes to
 // when the result folder refuses its fchmod (FAT and exFAT).
 inline const QString kRestoreAsidePrefix = QStringLiteral("qen10lic-phuc-hoi-");

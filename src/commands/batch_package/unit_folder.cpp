@@ -19,9 +19,6 @@ namespace qen {
 
 namespace {
 
-// Where a replaced old package waits, linked, until the unit is in place.
-const QString kOldPackageName = QStringLiteral("QEN10LIC.ZIP.cu");
-
 std::string native(const QString& path)
 {
     return QFile::encodeName(path).toStdString();

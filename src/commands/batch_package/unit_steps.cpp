@@ -120,7 +120,7 @@ void compactCopy(const ResultFolder& folder, TConnection& cnn, TUnitDataSet& uni
     cnn.close();
     const QString working = folder.workingCopy();
     const QString backup = folder.file(kBackupFileName);
-    const QString restored = working + QStringLiteral(".new");
+    const QString restored = folder.file(kRestoredFileName);
     StepLog log;
     const RedirectedLog redirected(scripts, log);
     scripts.RunBackupScript(working, backup);

@@ -50,11 +50,6 @@ namespace {
 // it is complete, so a failed restore never costs the pruned data.
 const QString& kRestoreTargetName = kRestoredFileName;
 
-// The package is written and checked under this name and renamed into place
-// only when it is sound and on the device: no file named like the package is
-// ever anything but a finished one, whenever the run is cut short.
-const QString kPartialPackageName = kPackageFileName + QStringLiteral(".part");
-
 // Less room than this left after a failed step: the device is full. The
 // engine grows a file by pages of at most 32 KiB, and stops at the first it
 // cannot write; another program may have taken a little since.
